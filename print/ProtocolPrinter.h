@@ -1,0 +1,30 @@
+#pragma once
+// Sends a composed protocol page to a printer. The window holds it through this interface so that
+// tests can print to a private CUPS queue or look at the page without one.
+
+#include "ProtocolPage.h"
+
+namespace print {
+
+enum class PrintOutcome {
+    Printed,
+    NoDefaultPrinter,
+    JobFailed,
+};
+
+class ProtocolPrinter {
+public:
+    virtual ~ProtocolPrinter() = default;
+    virtual PrintOutcome Print(const QList<PageLine>& page) = 0;
+};
+
+// Prints on the system's default printer with QPainter on a QPrinter, one page, one job.
+class DefaultPrinter final : public ProtocolPrinter {
+public:
+    PrintOutcome Print(const QList<PageLine>& page) override;
+};
+
+// Makes "Ariel", the face the protocol asks for, resolve to an installed Arial-like face.
+void InstallFontSubstitutions();
+
+} // namespace print

@@ -1,0 +1,92 @@
+#pragma once
+// The simulated leak-test instrument behind the D2XX interface.
+//
+// Each FT_Write is one command to the instrument:
+//   "X"                 -> count reply "#C" + two upper-case hex digits of the record count + "\r\n"
+//   "1".."9", "A"       -> that stored record (30 characters) + "\r\n"; nothing if it is not stored
+//   "T"                 -> the next date-time line becomes the instrument's clock; reply "OK\r\n"
+//   "YYYY-MM-DD HH:MM\r\n" after "T" sets the clock; otherwise it is taken without reply
+//   "Z"                 -> erases all records, no reply
+//   "Q"                 -> ends the session, no reply
+//   anything else       -> "?\r\n"
+// A reply is queued at once; FT_GetStatus reports the queued count, FT_Read takes from its front.
+//
+// Every call is recorded in the trace, one line each, with the status it returned:
+//   FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=1
+//   FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 0 "FT232R USB UART"
+//   FT_OpenEx("FT232R USB UART", OPEN_BY_DESCRIPTION) -> 0
+//   FT_SetBaudRate(9600) -> 0
+//   FT_SetDataCharacteristics(8, 0, 0) -> 0
+//   FT_SetFlowControl(0, 0, 0) -> 0
+//   FT_SetTimeouts(5000, 0) -> 0
+//   FT_Write("X", 1) -> 0
+//   FT_GetStatus() -> 0 rx=6
+//   FT_Read(6) -> 0 "#C03\r\n"
+//   FT_Close() -> 0
+// Strings are quoted with Trace::Quote. A failed call records its status and the values it
+// delivered (count=0, rx=0, "" for no bytes). Handles other than the one FT_OpenEx gave out
+// (or any handle before an open, or after close or unplug) fail with FT_INVALID_HANDLE.
+
+#include "D2xx.h"
+#include "Trace.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class SimInstrument final : public D2xx {
+public:
+    static constexpr const char* DefaultDescription = "FT232R USB UART";
+
+    explicit SimInstrument(Trace& trace);
+
+    // --- set-up -------------------------------------------------------------------------------
+    // Devices the library lists; the instrument answers on the first. Default: one device.
+    void SetDevices(std::vector<std::string> descriptions);
+    void SetRecords(std::vector<std::string> records);
+    const std::vector<std::string>& Records() const { return records_; }
+    // The last date-time line the instrument took as its clock (without CR LF), empty if none.
+    const std::string& Clock() const { return clock_; }
+
+    // --- faults -------------------------------------------------------------------------------
+    // The occurrence-th call (1-based, counting every D2XX call made) fails with status: the call
+    // has no effect and delivers nothing.
+    void FailCallNumber(int occurrence, FT_STATUS status);
+    // The device disappears: listed count 0, open handles invalid, calls fail. Replug brings it
+    // back closed, its records kept.
+    void Unplug();
+    void Replug();
+    // Commands are taken but nothing is answered.
+    void SetSilent(bool silent);
+    // Bytes put into the receive queue as if the instrument had sent them unasked.
+    void QueueBytes(const std::string& bytes);
+    // Replaces the built-in answer: called with each written command, returns the bytes to queue.
+    void SetResponder(std::function<std::string(const std::string& command)> responder);
+
+    // --- observation --------------------------------------------------------------------------
+    const std::string& WrittenBytes() const { return written_; }
+    int CallCount() const { return calls_; }
+    bool IsOpen() const;
+
+    // --- D2xx ---------------------------------------------------------------------------------
+    FT_STATUS ListDevices(void* arg1, void* arg2, DWORD flags) override;
+    FT_STATUS OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override;
+    FT_STATUS SetBaudRate(FT_HANDLE handle, ULONG baudRate) override;
+    FT_STATUS SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits,
+                                     UCHAR parity) override;
+    FT_STATUS SetFlowControl(FT_HANDLE handle, USHORT flowControl, UCHAR xon, UCHAR xoff) override;
+    FT_STATUS SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout) override;
+    FT_STATUS Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrite,
+                    DWORD* bytesWritten) override;
+    FT_STATUS GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
+                        DWORD* eventDWord) override;
+    FT_STATUS Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
+                   DWORD* bytesReturned) override;
+    FT_STATUS Close(FT_HANDLE handle) override;
+
+private:
+    // implementation's own members
+};
