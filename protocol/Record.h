@@ -26,9 +26,9 @@ struct MeasurementTexts {
     QString flodesgrans;
 
     friend bool operator==(const MeasurementTexts& a, const MeasurementTexts& b) {
-        return a.measTime == b.measTime && a.dia == b.dia && a.sidA == b.sidA &&
-               a.sidB == b.sidB && a.langd == b.langd && a.area == b.area &&
-               a.flode == b.flode && a.flodesgrans == b.flodesgrans;
+        return a.measTime == b.measTime && a.dia == b.dia && a.sidA == b.sidA && a.sidB == b.sidB &&
+               a.langd == b.langd && a.area == b.area && a.flode == b.flode &&
+               a.flodesgrans == b.flodesgrans;
     }
 };
 
