@@ -3,9 +3,9 @@
 // instrument needs; ReadReply wraps two, with a 500 ms pause in front. Texts are UTF-16 characters
 // and travel as Windows-1252 bytes, one byte per character.
 //
-// DescriptionBuffer (256) and ReceiveBuffer (384) are fixed texts: filled with NUL at start and never
-// cleared, so a call overwrites only the characters the library writes and the rest keep what they
-// held (the tail of an earlier, longer reply for instance). Callers read replies by position.
+// DescriptionBuffer (256) and ReceiveBuffer (384) are fixed texts: filled with NUL at start and
+// never cleared, so a call overwrites only the characters the library writes and the rest keep what
+// they held (the tail of an earlier, longer reply for instance). Callers read replies by position.
 
 #include "D2xx.h"
 #include "Platform.h"

@@ -2,10 +2,10 @@
 // The simulated leak-test instrument behind the D2XX interface.
 //
 // Each FT_Write is one command to the instrument:
-//   "X"                 -> count reply "#C" + two upper-case hex digits of the record count + "\r\n"
-//   "1".."9", "A"       -> that stored record (30 characters) + "\r\n"; nothing if it is not stored
-//   "T"                 -> the next date-time line becomes the instrument's clock; reply "OK\r\n"
-//   "YYYY-MM-DD HH:MM\r\n" after "T" sets the clock; otherwise it is taken without reply
+//   "X"                 -> count reply "#C" + two upper-case hex digits of the record count +
+//   "\r\n" "1".."9", "A"       -> that stored record (30 characters) + "\r\n"; nothing if it is not
+//   stored "T"                 -> the next date-time line becomes the instrument's clock; reply
+//   "OK\r\n" "YYYY-MM-DD HH:MM\r\n" after "T" sets the clock; otherwise it is taken without reply
 //   "Z"                 -> erases all records, no reply
 //   "Q"                 -> ends the session, no reply
 //   anything else       -> "?\r\n"
@@ -42,6 +42,8 @@ public:
     static constexpr const char* DefaultDescription = "FT232R USB UART";
 
     explicit SimInstrument(Trace& trace);
+    // Records nothing: for the drop-in library, which runs for as long as the program does.
+    SimInstrument();
 
     // --- set-up -------------------------------------------------------------------------------
     // Devices the library lists; the instrument answers on the first. Default: one device.
@@ -88,5 +90,27 @@ public:
     FT_STATUS Close(FT_HANDLE handle) override;
 
 private:
-    // implementation's own members
+    // Counts the call and tells whether a fault was set for it.
+    bool Injected(FT_STATUS& status);
+    bool IsCurrent(FT_HANDLE handle) const;
+    FT_STATUS Record(const std::string& call, FT_STATUS status, const std::string& delivered);
+    void Take(const std::string& command);
+    std::string BuiltInAnswer(const std::string& command);
+    void DropSession();
+
+    Trace* trace_ = nullptr;
+    std::vector<std::string> devices_{DefaultDescription};
+    std::vector<std::string> records_;
+    std::string clock_;
+    std::map<int, FT_STATUS> faults_;
+    bool plugged_ = true;
+    bool open_ = false;
+    FT_HANDLE handle_ = nullptr;
+    std::uintptr_t openings_ = 0;
+    bool silent_ = false;
+    bool clockPending_ = false;
+    std::deque<char> received_;
+    std::function<std::string(const std::string&)> responder_;
+    std::string written_;
+    int calls_ = 0;
 };

@@ -21,4 +21,5 @@ private:
     Trace& trace_;
     LocalDateTime start_;
     std::int64_t elapsedMs_ = 0;
+    std::int64_t elapsedAtStartMs_ = 0;
 };

@@ -1,0 +1,370 @@
+#include "SimInstrument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The published D2XX description field holds 64 bytes including its NUL.
+constexpr std::size_t DescriptionField = 64;
+// No caller passes a longer name; bounds the scan of a name that lacks its NUL.
+constexpr std::size_t LongestName = 256;
+constexpr int MaxSelectableRecords = 10;
+
+std::string HexByte(unsigned value) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    return {Digits[(value >> 4) & 0x0F], Digits[value & 0x0F]};
+}
+
+std::string FlagsText(DWORD flags) {
+    if (flags == FT_LIST_NUMBER_ONLY) {
+        return "LIST_NUMBER_ONLY";
+    }
+    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION)) {
+        return "LIST_BY_INDEX|OPEN_BY_DESCRIPTION";
+    }
+    if (flags == FT_OPEN_BY_DESCRIPTION) {
+        return "OPEN_BY_DESCRIPTION";
+    }
+    return "0x" + HexByte(flags >> 24) + HexByte(flags >> 16) + HexByte(flags >> 8) +
+           HexByte(flags);
+}
+
+bool IsDateTimeLine(const std::string& text) {
+    // YYYY-MM-DD HH:MM\r\n
+    static constexpr char Shape[] = "dddd-dd-dd dd:dd\r\n";
+    if (text.size() != sizeof(Shape) - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digitWanted = Shape[i] == 'd';
+        const bool isDigit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (digitWanted ? !isDigit : text[i] != Shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int SelectedRecord(const std::string& command) {
+    if (command.size() != 1) {
+        return 0;
+    }
+    const char c = command[0];
+    if (c >= '1' && c <= '9') {
+        return c - '0';
+    }
+    return c == 'A' ? MaxSelectableRecords : 0;
+}
+
+} // namespace
+
+SimInstrument::SimInstrument(Trace& trace) : trace_(&trace) {}
+
+SimInstrument::SimInstrument() = default;
+
+void SimInstrument::SetDevices(std::vector<std::string> descriptions) {
+    devices_ = std::move(descriptions);
+}
+
+void SimInstrument::SetRecords(std::vector<std::string> records) {
+    records_ = std::move(records);
+}
+
+void SimInstrument::FailCallNumber(int occurrence, FT_STATUS status) {
+    faults_[occurrence] = status;
+}
+
+void SimInstrument::Unplug() {
+    plugged_ = false;
+    DropSession();
+}
+
+void SimInstrument::Replug() {
+    plugged_ = true;
+}
+
+void SimInstrument::SetSilent(bool silent) {
+    silent_ = silent;
+}
+
+void SimInstrument::QueueBytes(const std::string& bytes) {
+    received_.insert(received_.end(), bytes.begin(), bytes.end());
+}
+
+void SimInstrument::SetResponder(std::function<std::string(const std::string&)> responder) {
+    responder_ = std::move(responder);
+}
+
+bool SimInstrument::IsOpen() const {
+    return plugged_ && open_;
+}
+
+bool SimInstrument::Injected(FT_STATUS& status) {
+    ++calls_;
+    const auto fault = faults_.find(calls_);
+    if (fault == faults_.end()) {
+        return false;
+    }
+    status = fault->second;
+    return true;
+}
+
+bool SimInstrument::IsCurrent(FT_HANDLE handle) const {
+    return IsOpen() && handle != nullptr && handle == handle_;
+}
+
+FT_STATUS SimInstrument::Record(const std::string& call, FT_STATUS status,
+                                const std::string& delivered) {
+    if (trace_ != nullptr) {
+        std::string line = call + " -> " + std::to_string(status);
+        if (!delivered.empty()) {
+            line += ' ';
+            line += delivered;
+        }
+        trace_->Add(std::move(line));
+    }
+    return status;
+}
+
+void SimInstrument::DropSession() {
+    // What sat in the driver's receive queue goes with the connection.
+    open_ = false;
+    clockPending_ = false;
+    received_.clear();
+}
+
+FT_STATUS SimInstrument::ListDevices(void* arg1, void* arg2, DWORD flags) {
+    const std::size_t listed = plugged_ ? devices_.size() : 0;
+    FT_STATUS status = FT_OK;
+    const bool injected = Injected(status);
+
+    if (flags == FT_LIST_NUMBER_ONLY) {
+        DWORD count = 0;
+        if (!injected) {
+            if (arg1 == nullptr) {
+                status = FT_INVALID_PARAMETER;
+            } else {
+                count = static_cast<DWORD>(listed);
+                *static_cast<DWORD*>(arg1) = count;
+            }
+        }
+        return Record("FT_ListDevices(" + FlagsText(flags) + ")", status,
+                      "count=" + std::to_string(count));
+    }
+
+    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION)) {
+        const auto index = reinterpret_cast<std::uintptr_t>(arg1);
+        std::string description;
+        if (!injected) {
+            if (arg2 == nullptr) {
+                status = FT_INVALID_PARAMETER;
+            } else if (index >= listed) {
+                status = FT_DEVICE_NOT_FOUND;
+            } else {
+                description = devices_[index].substr(0, DescriptionField - 1);
+                std::memcpy(arg2, description.c_str(), description.size() + 1);
+            }
+        }
+        return Record("FT_ListDevices(" + std::to_string(index) + ", " + FlagsText(flags) + ")",
+                      status, Trace::Quote(description));
+    }
+
+    if (!injected) {
+        status = FT_INVALID_PARAMETER;
+    }
+    return Record("FT_ListDevices(" + FlagsText(flags) + ")", status, "");
+}
+
+FT_STATUS SimInstrument::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
+    std::string name;
+    if (arg != nullptr) {
+        const char* text = static_cast<const char*>(arg);
+        name.assign(text, std::find(text, text + LongestName, '\0'));
+    }
+    const std::string call = "FT_OpenEx(" + Trace::Quote(name) + ", " + FlagsText(flags) + ")";
+
+    FT_STATUS status = FT_OK;
+    if (!Injected(status)) {
+        if (flags != FT_OPEN_BY_DESCRIPTION || arg == nullptr || handle == nullptr) {
+            status = FT_INVALID_PARAMETER;
+        } else if (!plugged_ || devices_.empty() || devices_.front() != name) {
+            status = FT_DEVICE_NOT_FOUND;
+        } else if (open_) {
+            status = FT_DEVICE_NOT_OPENED;
+        } else {
+            open_ = true;
+            ++openings_;
+            handle_ = reinterpret_cast<FT_HANDLE>(0x1000 + openings_ * 0x10);
+            *handle = handle_;
+        }
+    }
+    return Record(call, status, "");
+}
+
+FT_STATUS SimInstrument::SetBaudRate(FT_HANDLE handle, ULONG baudRate) {
+    FT_STATUS status = FT_OK;
+    if (!Injected(status)) {
+        if (!IsCurrent(handle)) {
+            status = FT_INVALID_HANDLE;
+        } else if (baudRate == 0) {
+            status = FT_INVALID_BAUD_RATE;
+        }
+    }
+    return Record("FT_SetBaudRate(" + std::to_string(baudRate) + ")", status, "");
+}
+
+FT_STATUS SimInstrument::SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits,
+                                                UCHAR parity) {
+    FT_STATUS status = FT_OK;
+    if (!Injected(status) && !IsCurrent(handle)) {
+        status = FT_INVALID_HANDLE;
+    }
+    return Record("FT_SetDataCharacteristics(" + std::to_string(wordLength) + ", " +
+                      std::to_string(stopBits) + ", " + std::to_string(parity) + ")",
+                  status, "");
+}
+
+FT_STATUS SimInstrument::SetFlowControl(FT_HANDLE handle, USHORT flowControl, UCHAR xon,
+                                        UCHAR xoff) {
+    FT_STATUS status = FT_OK;
+    if (!Injected(status) && !IsCurrent(handle)) {
+        status = FT_INVALID_HANDLE;
+    }
+    return Record("FT_SetFlowControl(" + std::to_string(flowControl) + ", " + std::to_string(xon) +
+                      ", " + std::to_string(xoff) + ")",
+                  status, "");
+}
+
+FT_STATUS SimInstrument::SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout) {
+    FT_STATUS status = FT_OK;
+    if (!Injected(status) && !IsCurrent(handle)) {
+        status = FT_INVALID_HANDLE;
+    }
+    return Record("FT_SetTimeouts(" + std::to_string(readTimeout) + ", " +
+                      std::to_string(writeTimeout) + ")",
+                  status, "");
+}
+
+FT_STATUS SimInstrument::Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrite,
+                               DWORD* bytesWritten) {
+    std::string command;
+    if (buffer != nullptr) {
+        command.assign(static_cast<const char*>(buffer), bytesToWrite);
+    }
+    const std::string call =
+        "FT_Write(" + Trace::Quote(command) + ", " + std::to_string(bytesToWrite) + ")";
+
+    FT_STATUS status = FT_OK;
+    if (!Injected(status)) {
+        if (!IsCurrent(handle)) {
+            status = FT_INVALID_HANDLE;
+        } else if ((buffer == nullptr && bytesToWrite > 0) || bytesWritten == nullptr) {
+            status = FT_INVALID_PARAMETER;
+        } else {
+            *bytesWritten = bytesToWrite;
+            Take(command);
+        }
+    }
+    return Record(call, status, "");
+}
+
+FT_STATUS SimInstrument::GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
+                                   DWORD* eventDWord) {
+    FT_STATUS status = FT_OK;
+    DWORD rx = 0;
+    if (!Injected(status)) {
+        if (!IsCurrent(handle)) {
+            status = FT_INVALID_HANDLE;
+        } else if (rxBytes == nullptr || txBytes == nullptr || eventDWord == nullptr) {
+            status = FT_INVALID_PARAMETER;
+        } else {
+            rx = static_cast<DWORD>(received_.size());
+            *rxBytes = rx;
+            *txBytes = 0;
+            *eventDWord = 0;
+        }
+    }
+    return Record("FT_GetStatus()", status, "rx=" + std::to_string(rx));
+}
+
+FT_STATUS SimInstrument::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
+                              DWORD* bytesReturned) {
+    FT_STATUS status = FT_OK;
+    std::string delivered;
+    if (!Injected(status)) {
+        if (!IsCurrent(handle)) {
+            status = FT_INVALID_HANDLE;
+        } else if ((buffer == nullptr && bytesToRead > 0) || bytesReturned == nullptr) {
+            status = FT_INVALID_PARAMETER;
+        } else {
+            // Bytes that have not arrived are not waited for: nothing else would send them.
+            const std::size_t count = std::min<std::size_t>(bytesToRead, received_.size());
+            delivered.assign(received_.begin(), received_.begin() + count);
+            received_.erase(received_.begin(), received_.begin() + count);
+            std::memcpy(buffer, delivered.data(), delivered.size());
+            *bytesReturned = static_cast<DWORD>(count);
+        }
+    }
+    return Record("FT_Read(" + std::to_string(bytesToRead) + ")", status, Trace::Quote(delivered));
+}
+
+FT_STATUS SimInstrument::Close(FT_HANDLE handle) {
+    FT_STATUS status = FT_OK;
+    if (!Injected(status)) {
+        if (!IsCurrent(handle)) {
+            status = FT_INVALID_HANDLE;
+        } else {
+            DropSession();
+        }
+    }
+    return Record("FT_Close()", status, "");
+}
+
+void SimInstrument::Take(const std::string& command) {
+    written_ += command;
+    if (command.empty()) {
+        return;
+    }
+    std::string reply = BuiltInAnswer(command);
+    if (responder_) {
+        reply = responder_(command);
+    }
+    if (!silent_) {
+        QueueBytes(reply);
+    }
+}
+
+std::string SimInstrument::BuiltInAnswer(const std::string& command) {
+    const bool clockWasAsked = std::exchange(clockPending_, false);
+    if (IsDateTimeLine(command)) {
+        if (clockWasAsked) {
+            clock_ = command.substr(0, command.size() - 2);
+        }
+        return {};
+    }
+    if (command == "X") {
+        const auto count = std::min<std::size_t>(records_.size(), 0xFF);
+        return "#C" + HexByte(static_cast<unsigned>(count)) + "\r\n";
+    }
+    if (const int selected = SelectedRecord(command); selected > 0) {
+        if (static_cast<std::size_t>(selected) > records_.size()) {
+            return {};
+        }
+        return records_[static_cast<std::size_t>(selected) - 1] + "\r\n";
+    }
+    if (command == "T") {
+        clockPending_ = true;
+        return "OK\r\n";
+    }
+    if (command == "Z") {
+        records_.clear();
+        return {};
+    }
+    if (command == "Q") {
+        return {};
+    }
+    return "?\r\n";
+}

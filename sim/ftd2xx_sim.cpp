@@ -1,0 +1,97 @@
+// The simulated instrument as a drop-in D2XX library: the ten functions with C linkage and their
+// plain names, so the program's run-time loader takes it for the vendor's driver. It holds a few
+// stored measurements and answers at once; it keeps no trace.
+
+#include "SampleRecords.h"
+#include "SimInstrument.h"
+
+#include <mutex>
+
+#if defined(_WIN32)
+#define LACKPROV_SIM_EXPORT extern "C" __declspec(dllexport)
+#else
+#define LACKPROV_SIM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+struct Instrument {
+    std::mutex mutex;
+    SimInstrument sim;
+
+    Instrument() {
+        SystemPlatform clock;
+        sim.SetRecords(sample::Records(clock.Now()));
+    }
+};
+
+Instrument& Shared() {
+    static Instrument instrument;
+    return instrument;
+}
+
+template <typename Call> FT_STATUS Locked(Call call) {
+    Instrument& instrument = Shared();
+    const std::lock_guard<std::mutex> lock(instrument.mutex);
+    return call(instrument.sim);
+}
+
+} // namespace
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_ListDevices(void* arg1, void* arg2,
+                                                                DWORD flags) {
+    return Locked([&](SimInstrument& sim) { return sim.ListDevices(arg1, arg2, flags); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_OpenEx(void* arg, DWORD flags,
+                                                           FT_HANDLE* handle) {
+    return Locked([&](SimInstrument& sim) { return sim.OpenEx(arg, flags, handle); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_SetBaudRate(FT_HANDLE handle, ULONG baudRate) {
+    return Locked([&](SimInstrument& sim) { return sim.SetBaudRate(handle, baudRate); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle,
+                                                                           UCHAR wordLength,
+                                                                           UCHAR stopBits,
+                                                                           UCHAR parity) {
+    return Locked([&](SimInstrument& sim) {
+        return sim.SetDataCharacteristics(handle, wordLength, stopBits, parity);
+    });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_SetFlowControl(FT_HANDLE handle,
+                                                                   USHORT flowControl, UCHAR xon,
+                                                                   UCHAR xoff) {
+    return Locked(
+        [&](SimInstrument& sim) { return sim.SetFlowControl(handle, flowControl, xon, xoff); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_SetTimeouts(FT_HANDLE handle, ULONG readTimeout,
+                                                                ULONG writeTimeout) {
+    return Locked(
+        [&](SimInstrument& sim) { return sim.SetTimeouts(handle, readTimeout, writeTimeout); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer,
+                                                          DWORD bytesToWrite, DWORD* bytesWritten) {
+    return Locked(
+        [&](SimInstrument& sim) { return sim.Write(handle, buffer, bytesToWrite, bytesWritten); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes,
+                                                              DWORD* txBytes, DWORD* eventDWord) {
+    return Locked(
+        [&](SimInstrument& sim) { return sim.GetStatus(handle, rxBytes, txBytes, eventDWord); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_Read(FT_HANDLE handle, void* buffer,
+                                                         DWORD bytesToRead, DWORD* bytesReturned) {
+    return Locked(
+        [&](SimInstrument& sim) { return sim.Read(handle, buffer, bytesToRead, bytesReturned); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_Close(FT_HANDLE handle) {
+    return Locked([&](SimInstrument& sim) { return sim.Close(handle); });
+}
