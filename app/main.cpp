@@ -1,0 +1,39 @@
+// lackprov: reads leak-test measurements out of the instrument, shows them and prints protocols.
+
+#include "Dialogs.h"
+#include "Form1.h"
+#include "Module1.h"
+#include "ProtocolPrinter.h"
+#include "SwedishTranslator.h"
+#include "VendorD2xx.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lackprov"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Läckageprovning"));
+
+    SwedishTranslator buttons;
+    QApplication::installTranslator(&buttons);
+    QTranslator qtCatalogue;
+    if (qtCatalogue.load(QLocale(QLocale::Swedish, QLocale::Sweden), QStringLiteral("qt"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtCatalogue);
+    }
+    print::InstallFontSubstitutions();
+
+    std::unique_ptr<D2xx> d2xx = VendorD2xx::Load();
+    SystemPlatform platform;
+    Module1 link(*d2xx, platform);
+    print::DefaultPrinter printer;
+    MessageBoxDialogs dialogs;
+
+    Form1 window(link, platform, printer, dialogs);
+    QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
+    window.show();
+    return QApplication::exec();
+}

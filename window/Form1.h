@@ -1,0 +1,80 @@
+#pragma once
+// The program's one window: the shown measurement, the command buttons and the debug pane. Each
+// click runs one handler to its end on the window's thread; the pauses the instrument needs block
+// that thread, so clicks and a close request that arrive meanwhile run afterwards, in order.
+
+#include "DebugLog.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class Module1;
+class Platform;
+class Dialogs;
+namespace print {
+class ProtocolPrinter;
+}
+namespace Ui {
+class Form1;
+}
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    static const QString DesignCaption;
+
+    Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer, Dialogs& dialogs,
+          QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Decodes a measurement record into the measurement boxes.
+    void ShowMeasurement(const QString& reply);
+
+    std::int32_t LastStatus() const { return lastStatus_; }
+    const QString& LastReply() const { return lastReply_; }
+    std::int32_t MeasNr() const { return measNr_; }
+    std::int32_t MeasCount() const { return measCount_; }
+    const DebugLog& Log() const { return *log_; }
+    bool HasExited() const { return exited_; }
+
+signals:
+    // The exit sequence has run; the program ends now.
+    void Exited();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Connect();
+    void Previous();
+    void Next();
+    void SetClock();
+    void Erase();
+    void SendText();
+    void PrintProtocol();
+    void Exit();
+
+    // Runs a click handler with the busy cursor, unless the program is already on its way out.
+    void RunHandler(void (Form1::*handler)());
+    void SendDateTimeLine();
+    void ReadAndShowMeasurement();
+    void ShowNoAnswer();
+    QString ReadReply();
+    std::int32_t WriteText(const QString& text);
+    void ShowBrowseButtons();
+
+    std::unique_ptr<Ui::Form1> ui_;
+    Module1& link_;
+    Platform& platform_;
+    print::ProtocolPrinter& printer_;
+    Dialogs& dialogs_;
+    DebugLog* log_;
+
+    std::int32_t lastStatus_ = 0;
+    QString lastReply_;
+    std::int32_t measNr_ = 0;
+    std::int32_t measCount_ = 0;
+    bool exited_ = false;
+};
