@@ -189,10 +189,12 @@ FT_STATUS SerialD2xx::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
         return FT_DEVICE_NOT_FOUND;
     }
 
-    // Opening again (a second connect) starts afresh on the port; the earlier handle is dropped.
-    if (port_->isOpen()) {
-        port_->close();
+    // As with the vendor library, an open device cannot be opened again: the caller keeps using
+    // the handle it has. A port that failed is closed and may be opened afresh.
+    if (port_->isOpen() && !failed_) {
+        return FT_DEVICE_NOT_OPENED;
     }
+    CloseAfterFailure();
     openHandle_ = 0;
     failed_ = false;
     reported_ = false;
