@@ -60,11 +60,12 @@ void PtyInstrument::HangUp() {
 }
 
 void PtyInstrument::CloseMaster() {
+    // Flagged first: whoever sees the command taken must also see the line gone.
+    hungUp_ = true;
     if (master_ >= 0) {
         close(master_);
         master_ = -1;
     }
-    hungUp_ = true;
 }
 
 std::string PtyInstrument::Received() const {
