@@ -4,8 +4,8 @@
 #include "Form1.h"
 #include "Module1.h"
 #include "ProtocolPrinter.h"
+#include "SerialD2xx.h"
 #include "SwedishTranslator.h"
-#include "VendorD2xx.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -26,7 +26,8 @@ int main(int argc, char* argv[]) {
     }
     print::InstallFontSubstitutions();
 
-    std::unique_ptr<D2xx> d2xx = VendorD2xx::Load();
+    // The FTDI library when it is installed, else the system's serial ports of FTDI devices.
+    std::unique_ptr<D2xx> d2xx = MakeD2xx();
     SystemPlatform platform;
     Module1 link(*d2xx, platform);
     print::DefaultPrinter printer;
