@@ -23,9 +23,9 @@ int Module1::GetDeviceCount() {
 
 std::u16string Module1::GetDeviceDescription() {
     std::string bytes = cp1252::Encode(descriptionBuffer_);
-    const DWORD deviceIndex = 0;
-    Keep(d2xx_.ListDevices(reinterpret_cast<void*>(static_cast<std::uintptr_t>(deviceIndex)),
-                           bytes.data(), FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION));
+    // The library takes the device index in place of the first pointer: device 0.
+    void* const firstDevice = nullptr;
+    Keep(d2xx_.ListDevices(firstDevice, bytes.data(), FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION));
     descriptionBuffer_ = cp1252::Decode(bytes);
     return descriptionBuffer_;
 }

@@ -1,14 +1,15 @@
 #include "VendorD2xx.h"
 
-#include <cstdint>
+#include <cstring>
 
 namespace {
 
 template <typename Fn> bool Bind(const DynamicLibrary& library, const char* name, Fn& target) {
     // Function and object pointers share a representation on every platform the loader API
-    // exists on; the conversion goes through an integer so no compiler warns about it.
+    // exists on (dlsym and GetProcAddress rely on it); copying the bits keeps compilers quiet.
+    static_assert(sizeof(Fn) == sizeof(void*));
     void* symbol = library.Symbol(name);
-    target = reinterpret_cast<Fn>(reinterpret_cast<std::uintptr_t>(symbol));
+    std::memcpy(&target, &symbol, sizeof target);
     return symbol != nullptr;
 }
 

@@ -26,8 +26,9 @@ std::int64_t DaysFromDate(int year, int month, int day) {
 }
 
 std::int64_t ToSeconds(const LocalDateTime& time) {
-    return DaysFromDate(time.year, time.month, time.day) * 86400 + time.hour * 3600 +
-           time.minute * 60 + time.second;
+    return DaysFromDate(time.year, time.month, time.day) * 86400 +
+           static_cast<std::int64_t>(time.hour) * 3600 +
+           static_cast<std::int64_t>(time.minute) * 60 + time.second;
 }
 
 LocalDateTime FromSeconds(std::int64_t seconds) {

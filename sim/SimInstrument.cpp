@@ -156,6 +156,7 @@ FT_STATUS SimInstrument::ListDevices(void* arg1, void* arg2, DWORD flags) {
     }
 
     if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION)) {
+        // The index travels in place of the first pointer.
         const auto index = reinterpret_cast<std::uintptr_t>(arg1);
         std::string description;
         if (!injected) {
@@ -197,6 +198,8 @@ FT_STATUS SimInstrument::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
         } else {
             open_ = true;
             ++openings_;
+            // An opaque token, never dereferenced; a new one for every opening.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             handle_ = reinterpret_cast<FT_HANDLE>(0x1000 + openings_ * 0x10);
             *handle = handle_;
         }

@@ -99,7 +99,7 @@ void SerialD2xx::OnPortError(int error) {
         port_->clearError();
         return;
     }
-    failed_ = true;
+
     // Closing inside Qt's own error report is unsafe, and when the event loop runs between calls
     // Qt would report the dead port again and again: close it as soon as control is back.
     QTimer::singleShot(0, port_.get(), [this] {
