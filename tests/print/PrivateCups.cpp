@@ -137,10 +137,13 @@ QString PrivateCups::Start() {
         if (server_.state() == QProcess::NotRunning) {
             return QStringLiteral("cupsd stopped; see ") + root.filePath(QStringLiteral("log"));
         }
-        lastError = Run(QStringLiteral("lpstat"), {QStringLiteral("-r")});
-        if (lastError.isEmpty()) {
+        // lpstat succeeds either way; only its words tell whether the scheduler answers yet.
+        QString answer;
+        lastError = Run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &answer);
+        if (lastError.isEmpty() && answer.trimmed() == QStringLiteral("scheduler is running")) {
             return {};
         }
+        lastError += answer;
         QThread::msleep(100);
     }
     return QStringLiteral("cupsd did not answer in time: ") + lastError;
