@@ -99,7 +99,7 @@ void SerialD2xx::OnPortError(int error) {
         port_->clearError();
         return;
     }
-
+    failed_ = true;
     // Closing inside Qt's own error report is unsafe, and when the event loop runs between calls
     // Qt would report the dead port again and again: close it as soon as control is back.
     QTimer::singleShot(0, port_.get(), [this] {
@@ -137,9 +137,6 @@ FT_STATUS SerialD2xx::Conclude(FT_STATUS success) {
         return success;
     }
     CloseAfterFailure();
-    if (reported_) {
-        return FT_INVALID_HANDLE;
-    }
     reported_ = true;
     return FT_IO_ERROR;
 }
