@@ -22,10 +22,6 @@ constexpr USHORT FlowXonXoff = 0x0400;
 // The vendor library's description field holds 64 bytes with the terminating NUL.
 constexpr std::size_t DescriptionFieldBytes = 64;
 
-FT_HANDLE ToHandle(std::uintptr_t value) {
-    return reinterpret_cast<FT_HANDLE>(value);
-}
-
 // Errors after which the port is of no more use: the device went away or stopped answering the
 // driver. The others (a time-out of a zero wait, an unsupported setting) leave the port working.
 bool IsFatal(QSerialPort::SerialPortError error) {
@@ -116,7 +112,7 @@ void SerialD2xx::CloseAfterFailure() {
 }
 
 SerialD2xx::HandleState SerialD2xx::Check(FT_HANDLE handle) {
-    if (openHandle_ == 0 || handle != ToHandle(openHandle_)) {
+    if (openHandle_ == nullptr || handle != openHandle_) {
         return HandleState::Invalid;
     }
     if (failed_) {
@@ -192,7 +188,7 @@ FT_STATUS SerialD2xx::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
         return FT_DEVICE_NOT_OPENED;
     }
     CloseAfterFailure();
-    openHandle_ = 0;
+    openHandle_ = nullptr;
     failed_ = false;
     reported_ = false;
     readTimeoutMs_ = 0;
@@ -203,8 +199,10 @@ FT_STATUS SerialD2xx::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
         port_->clearError();
         return FT_DEVICE_NOT_OPENED;
     }
-    openHandle_ = nextHandle_++;
-    *handle = ToHandle(openHandle_);
+    // A fresh address for every open, so a handle from before never matches a later one.
+    handleTokens_.emplace_back();
+    openHandle_ = &handleTokens_.back();
+    *handle = openHandle_;
     return FT_OK;
 }
 
@@ -383,7 +381,7 @@ FT_STATUS SerialD2xx::Close(FT_HANDLE handle) {
         return Refuse(handle);
     }
     port_->close();
-    openHandle_ = 0;
+    openHandle_ = nullptr;
     return FT_OK;
 }
 

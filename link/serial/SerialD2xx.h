@@ -6,11 +6,13 @@
 //
 // A port error (a pulled cable) closes the port at once, since Qt otherwise keeps reporting it.
 // The call that meets the error returns FT_IO_ERROR; later calls with that handle return
-// FT_INVALID_HANDLE. A new OpenEx finds the device again.
+// FT_INVALID_HANDLE. A new OpenEx finds the device again. As with the vendor library, a device
+// that is open cannot be opened a second time.
 
 #include "D2xx.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,8 +76,8 @@ private:
 
     SerialPortSource source_;
     std::unique_ptr<QSerialPort> port_;
-    std::uintptr_t openHandle_ = 0; // the handle the last successful OpenEx gave out; 0 = none
-    std::uintptr_t nextHandle_ = 1;
+    FT_HANDLE openHandle_ = nullptr; // what the last successful OpenEx gave out, until closed
+    std::deque<char> handleTokens_;
     bool failed_ = false;   // a port error since the last open
     bool reported_ = false; // that error was returned as FT_IO_ERROR
     int readTimeoutMs_ = 0;

@@ -36,7 +36,7 @@ bool Eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-SerialPortSource PortsOf(std::vector<SerialPortEntry> entries) {
+SerialPortSource PortsOf(const std::vector<SerialPortEntry>& entries) {
     return [entries] { return entries; };
 }
 
@@ -108,7 +108,10 @@ private slots:
 
         const DWORD flags = FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION;
         auto describe = [&](std::uintptr_t index, char* buffer) {
-            return d2xx.ListDevices(reinterpret_cast<void*>(index), buffer, flags);
+            // The library takes the device index in place of the first pointer.
+            void* const device =
+                reinterpret_cast<void*>(index); // NOLINT(performance-no-int-to-ptr)
+            return d2xx.ListDevices(device, buffer, flags);
         };
         char buffer[256];
         std::memset(buffer, 'x', sizeof buffer);
@@ -189,10 +192,11 @@ private slots:
             QCOMPARE(rig.d2xx.Close(handle), expected);
         };
         everyCallReturns(nullptr, FT_INVALID_HANDLE);
+        int stranger = 0;
 
         QCOMPARE(rig.Open(), FT_OK);
         QVERIFY(rig.handle != nullptr);
-        everyCallReturns(reinterpret_cast<FT_HANDLE>(0x5eed), FT_INVALID_HANDLE);
+        everyCallReturns(&stranger, FT_INVALID_HANDLE);
         QVERIFY(rig.d2xx.IsPortOpen());
         QCOMPARE(rig.d2xx.Close(rig.handle), FT_OK);
         QVERIFY(!rig.d2xx.IsPortOpen());
