@@ -202,6 +202,8 @@ private slots:
         QVERIFY(!rig.d2xx.IsPortOpen());
         everyCallReturns(rig.handle, FT_INVALID_HANDLE);
         QVERIFY(rig.instrument->Received().empty());
+        // Close released the port: it opens again.
+        QCOMPARE(rig.Open(), FT_OK);
     }
 
     void openFailures() {
