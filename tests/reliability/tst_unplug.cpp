@@ -145,6 +145,8 @@ private slots:
     void pulledBetweenAnyTwoCalls_data();
     void pulledBetweenAnyTwoCalls();
     void exitWithTheCablePulled();
+    void bytesLeftInTheQueueAreNotAMeasurement_data();
+    void bytesLeftInTheQueueAreNotAMeasurement();
 };
 
 void TestUnplug::pulledBetweenAnyTwoCalls_data() {
@@ -283,6 +285,56 @@ void TestUnplug::exitWithTheCablePulled() {
         QCOMPARE(rig.cable.Calls(), 2);
         QCOMPARE(Statuses(rig.trace, traceBefore, "FT_Close"), QList<int>{FT_INVALID_HANDLE});
     }
+}
+
+void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement_data() {
+    QTest::addColumn<QString>("eraseAnswer");
+    QTest::addColumn<int>("countReplyLength");
+    QTest::addColumn<QString>("noise");
+    QTest::addColumn<QStringList>("clicks");
+
+    QTest::newRow("answer to erase, then previous")
+        << "OK\r\n"
+        << 6 << "" << QStringList{"cmdAnslut", "cmdEraseEEP", "cmdLeft"};
+    QTest::newRow("count reply longer than the buffer")
+        << "" << 400 << "" << QStringList{"cmdAnslut"};
+    QTest::newRow("noise before next")
+        << "" << 6 << "\xFF\xFF" << QStringList{"cmdAnslut", "cmdRight"};
+}
+
+// Found by fuzzing the handlers: bytes still queued when a measurement is selected come out in
+// front of its record, which is then shown shifted. The window does not discard them yet.
+void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement() {
+    QFETCH(QString, eraseAnswer);
+    QFETCH(int, countReplyLength);
+    QFETCH(QString, noise);
+    QFETCH(QStringList, clicks);
+
+    Rig rig;
+    rig.instrument.SetResponder([&](const std::string& command) -> std::string {
+        if (command == "X") {
+            std::string reply = "#C03\r\n";
+            reply.resize(std::size_t(countReplyLength), ' ');
+            return reply;
+        }
+        if (command == "Z") {
+            return eraseAnswer.toStdString();
+        }
+        if (command.size() == 1 && command[0] >= '1' && command[0] <= '3') {
+            return Stored[std::size_t(command[0] - '1')] + "\r\n";
+        }
+        return {};
+    });
+    for (const QString& click : clicks) {
+        if (click == clicks.last()) {
+            rig.instrument.QueueBytes(noise.toLatin1().toStdString());
+        }
+        rig.Click(click);
+    }
+    const QString shown = rig.Text("txtMeas_time");
+    QEXPECT_FAIL("", "queued bytes are not discarded before a selection", Abort);
+    QVERIFY2(shown == StoredStamps.value(rig.form.MeasNr() - 1) || shown == NoAnswerText,
+             shown.toUtf8());
 }
 
 QTEST_MAIN(TestUnplug)
