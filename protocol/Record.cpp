@@ -97,6 +97,34 @@ qint16 HexToInt(const QString& text) {
     return static_cast<qint16>(value >= 0x8000 ? value - 0x10000 : value);
 }
 
+bool IsWellFormedRecord(const QString& reply) {
+    if (reply.size() < RecordLength) {
+        return false;
+    }
+    const auto twoDigits = [&reply](qsizetype position) {
+        const QChar tens = reply.at(position - 1);
+        const QChar ones = reply.at(position);
+        if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9') {
+            return -1;
+        }
+        return (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');
+    };
+    const int month = twoDigits(3);
+    const int day = twoDigits(5);
+    const int hour = twoDigits(7);
+    const int minute = twoDigits(9);
+    if (twoDigits(1) < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59) {
+        return false;
+    }
+    for (qsizetype i = 10; i < RecordLength; ++i) {
+        if (HexDigitValue(reply.at(i)) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString TimeStampText(const QString& reply) {
     return QStringLiteral("20") + reply.mid(0, 2) + u'-' + reply.mid(2, 2) + u'-' +
            reply.mid(4, 2) + QStringLiteral("  ") + reply.mid(6, 2) + u':' + reply.mid(8, 2);

@@ -32,6 +32,12 @@ struct MeasurementTexts {
     }
 };
 
+// Whether the reply starts with a record as the instrument writes it: a plausible date and time in
+// ten decimal digits, then twenty hexadecimal digits. Bytes left in the receive queue from an
+// earlier exchange land in front of a record and shift every field; such a reply must not be
+// shown as a measurement.
+bool IsWellFormedRecord(const QString& reply);
+
 // "20YY-MM-DD  HH:MM" from the first ten characters, copied as they stand.
 QString TimeStampText(const QString& reply);
 

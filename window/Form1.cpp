@@ -25,6 +25,7 @@ constexpr std::int32_t MinimumCountBytes = 4;
 
 const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
 const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
+const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
 const QString WriteOkText = QStringLiteral("Write OK");
 
 QDateTime ToQDateTime(const LocalDateTime& t) {
@@ -200,17 +201,19 @@ void Form1::Next() {
 
 void Form1::ReadAndShowMeasurement() {
     lastReply_ = ReadReply();
-    if (link_.BytesReturned() >= MinimumRecordBytes) {
-        ShowMeasurement(lastReply_);
+    if (link_.BytesReturned() < MinimumRecordBytes) {
+        ShowNoMeasurement(NoAnswerText);
+    } else if (!protocol::IsWellFormedRecord(lastReply_)) {
+        ShowNoMeasurement(UnreadableAnswerText);
     } else {
-        ShowNoAnswer();
+        ShowMeasurement(lastReply_);
     }
 }
 
-void Form1::ShowNoAnswer() {
+void Form1::ShowNoMeasurement(const QString& reason) {
     // Whatever the boxes showed belongs to another measurement: it must not be read, or printed,
     // as this one.
-    ui_->txtMeas_time->setText(NoAnswerText);
+    ui_->txtMeas_time->setText(reason);
     for (QLineEdit* box : {ui_->txtDia, ui_->txtSidA, ui_->txtSidB, ui_->txtLangd, ui_->txtArea,
                            ui_->txtFlode, ui_->txtFlodesgrans}) {
         box->clear();

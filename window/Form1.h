@@ -60,7 +60,7 @@ private:
     void RunHandler(void (Form1::*handler)());
     void SendDateTimeLine();
     void ReadAndShowMeasurement();
-    void ShowNoAnswer();
+    void ShowNoMeasurement(const QString& reason);
     QString ReadReply();
     std::int32_t WriteText(const QString& text);
     void ShowBrowseButtons();

@@ -52,6 +52,36 @@ class TestRecord : public QObject {
     Q_OBJECT
 
 private slots:
+    void wellFormedRecord_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("wellFormed");
+        const QString record = QStringLiteral("1003070945C800001904D200190032");
+        QTest::newRow("record") << record << true;
+        QTest::newRow("record, line end and stale tail")
+            << record + QStringLiteral("\r\n#C03\r\n") << true;
+        QTest::newRow("lower-case hex") << QStringLiteral("1003070945c800001904d200190032") << true;
+        QTest::newRow("last minute of the year")
+            << QStringLiteral("9912312359FF00000000000000000000") << true;
+        QTest::newRow("cut short") << record.left(29) << false;
+        QTest::newRow("line end left in front") << QStringLiteral("\r\n") + record << false;
+        QTest::newRow("answer left in front") << QStringLiteral("OK\r\n") + record << false;
+        QTest::newRow("one digit left in front") << QStringLiteral("5") + record << false;
+        QTest::newRow("month 13") << QStringLiteral("1013070945C800001904D200190032") << false;
+        QTest::newRow("day 00") << QStringLiteral("1003000945C800001904D200190032") << false;
+        QTest::newRow("hour 24") << QStringLiteral("1003072445C800001904D200190032") << false;
+        QTest::newRow("minute 60") << QStringLiteral("1003070960C800001904D200190032") << false;
+        QTest::newRow("NUL in a field")
+            << QStringLiteral("1003070945C8000019") + QChar(u'\0') + QStringLiteral("4D200190032")
+            << false;
+        QTest::newRow("first-start buffer") << QString(384, QChar(u'\0')) << false;
+    }
+
+    void wellFormedRecord() {
+        QFETCH(QString, reply);
+        QFETCH(bool, wellFormed);
+        QCOMPARE(protocol::IsWellFormedRecord(reply), wellFormed);
+    }
+
     void hexDec_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("mode");

@@ -110,6 +110,7 @@ private slots:
     void exitSendsQuitOnceHoweverLeft();
     void clicksDuringAPauseRunAfterTheHandler();
     void everyFailingCallLeavesNoStaleMeasurement();
+    void bytesLeftInFrontOfARecordAreNotShownAsIt();
 };
 
 void TestHandlers::clicksSendExactlyTheProtocol_data() {
@@ -491,6 +492,7 @@ void TestHandlers::everyFailingCallLeavesNoStaleMeasurement() {
             const QString click = QString::fromLatin1(c.click);
             if (click == "cmdAnslut" || click == "cmdRight" || click == "cmdLeft") {
                 QVERIFY2(shown == expectedStamp || shown == "Inget svar från instrumentet" ||
+                             shown == "Oläsligt svar från instrumentet" ||
                              shown == "Inga lagrade mätvärden",
                          where + ": " + shown.toUtf8());
                 if (shown != expectedStamp) {
@@ -506,6 +508,25 @@ void TestHandlers::everyFailingCallLeavesNoStaleMeasurement() {
             }
         }
     }
+}
+
+void TestHandlers::bytesLeftInFrontOfARecordAreNotShownAsIt() {
+    WindowFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.form->show();
+    f.Click("cmdAnslut");
+    // The instrument said something nobody read (a late answer, noise on the line): it arrives
+    // in front of the next record and would shift every field of it.
+    f.instrument.QueueBytes("OK\r\n");
+    f.Click("cmdRight");
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Oläsligt svar från instrumentet"));
+    for (const char* name :
+         {"txtDia", "txtSidA", "txtSidB", "txtLangd", "txtArea", "txtFlode", "txtFlodesgrans"}) {
+        QVERIFY2(f.Text(name).isEmpty(), name);
+    }
+    // The next exchange is clean again.
+    f.Click("cmdRight");
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-09  11:30"));
 }
 
 QTEST_MAIN(TestHandlers)
