@@ -15,7 +15,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lackprov"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Läckageprovning"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("se.lackprov.Lackprov"));
 
     SwedishTranslator buttons;
     QApplication::installTranslator(&buttons);
