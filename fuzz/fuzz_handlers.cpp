@@ -29,6 +29,7 @@ namespace {
 constexpr char PartEnd = '\x1F';
 constexpr std::size_t MaxClicks = 24;
 const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
+const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
 const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
 
 struct ValueBox {
@@ -43,7 +44,8 @@ const ValueBox ValueBoxes[] = {{"txtDia", " mm", 0},         {"txtSidA", " mm", 
 
 // Bytes still queued when a measurement is selected (an answer to "Z" that is never read, the
 // part of a long reply beyond the 384 bytes one read takes, noise on the line) come out in front
-// of the record the selection asks for. While the window does not discard them, a run can set
+// of the record the selection asks for; the window refuses them unless they look like a record
+// themselves. While it does not discard them, a run can set
 // LACKPROV_FUZZ_TOLERATE_LEFTOVERS=1 to check only that a shown record was read in its own click.
 bool LeftoversTolerated() {
     static const char* const value = std::getenv("LACKPROV_FUZZ_TOLERATE_LEFTOVERS");
@@ -76,7 +78,7 @@ void CheckBoxes(const WindowFixture& f) {
 
 void CheckShownMeasurement(const WindowFixture& f, const std::string& selectionReplies) {
     const QString shown = f.Text("txtMeas_time");
-    if (shown == NoAnswerText) {
+    if (shown == NoAnswerText || shown == UnreadableAnswerText) {
         for (const ValueBox& box : ValueBoxes) {
             Require(f.Text(box.name).isEmpty(), "value kept after no answer", f.Text(box.name));
         }

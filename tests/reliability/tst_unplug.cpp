@@ -17,6 +17,7 @@ const std::vector<std::string> Stored = {"1003070945C800001904D200190032",
                                          "1003091130A000003C032400000050"};
 const QStringList StoredStamps = {"2010-03-07  09:45", "2010-03-08  10:15", "2010-03-09  11:30"};
 const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
+const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
 const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
 const QString ConnectedLog = QStringLiteral(
     "Antal funna enheter =  1\r\nBeskrivning = FT232R\r\nOpen =  0\r\nSet BaudRate =  0\r\n"
@@ -236,9 +237,10 @@ void TestUnplug::pulledBetweenAnyTwoCalls() {
         const QString shown = rig.Text("txtMeas_time");
         if (click == "cmdAnslut" || click == "cmdRight" || click == "cmdLeft") {
             const QString asked = StoredStamps.value(rig.form.MeasNr() - 1);
-            QVERIFY2(shown == asked || shown == NoAnswerText || shown == NoMeasurementsText,
+            QVERIFY2(shown == asked || shown == NoAnswerText || shown == UnreadableAnswerText ||
+                         shown == NoMeasurementsText,
                      where + ": " + shown.toUtf8());
-            if (shown == NoAnswerText) {
+            if (shown == NoAnswerText || shown == UnreadableAnswerText) {
                 for (const char* box : ValueBoxes) {
                     QVERIFY2(rig.Text(box).isEmpty(), where + ": " + box);
                 }
@@ -300,10 +302,14 @@ void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement_data() {
         << "" << 400 << "" << QStringList{"cmdAnslut"};
     QTest::newRow("noise before next")
         << "" << 6 << "\xFF\xFF" << QStringList{"cmdAnslut", "cmdRight"};
+    QTest::newRow("late repeat of the shown record")
+        << "" << 6 << QString::fromStdString(Stored[0] + "\r\n")
+        << QStringList{"cmdAnslut", "cmdRight"};
 }
 
 // Found by fuzzing the handlers: bytes still queued when a measurement is selected come out in
-// front of its record, which is then shown shifted. The window does not discard them yet.
+// front of its record. The window refuses a reply that then does not start with a record, but
+// does not discard the queue: bytes that are a record themselves are still shown as the one asked.
 void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement() {
     QFETCH(QString, eraseAnswer);
     QFETCH(int, countReplyLength);
@@ -332,9 +338,14 @@ void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement() {
         rig.Click(click);
     }
     const QString shown = rig.Text("txtMeas_time");
-    QEXPECT_FAIL("", "queued bytes are not discarded before a selection", Abort);
-    QVERIFY2(shown == StoredStamps.value(rig.form.MeasNr() - 1) || shown == NoAnswerText,
+    QEXPECT_FAIL("late repeat of the shown record",
+                 "queued bytes are not discarded before a selection", Abort);
+    QVERIFY2(shown == StoredStamps.value(rig.form.MeasNr() - 1) || shown == NoAnswerText ||
+                 shown == UnreadableAnswerText,
              shown.toUtf8());
+    if (shown != StoredStamps.value(rig.form.MeasNr() - 1)) {
+        QVERIFY(rig.Text("txtFlode").isEmpty());
+    }
 }
 
 QTEST_MAIN(TestUnplug)
