@@ -31,8 +31,9 @@ if [ ! -f "$dir/build.ninja" ]; then
 fi
 cmake --build "$dir" -j2 --target "${!RUNS[@]}" >&2
 
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$ROOT/fuzz/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 # The window does not yet discard bytes left in the receive queue before it selects a measurement,
 # so leftover bytes that look like a record can stand for the next one (fuzz/README.md). Until it
