@@ -1,5 +1,6 @@
 #include "Record.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace protocol {
@@ -123,6 +124,16 @@ bool IsWellFormedRecord(const QString& reply) {
         }
     }
     return true;
+}
+
+bool HoldsLaterRecord(const QString& reply, qsizetype freshLength) {
+    const qsizetype end = std::min(freshLength, reply.size());
+    for (qsizetype start = RecordLength; start + RecordLength <= end; ++start) {
+        if (IsWellFormedRecord(QStringView(reply).mid(start, RecordLength).toString())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString TimeStampText(const QString& reply) {

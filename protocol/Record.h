@@ -38,6 +38,11 @@ struct MeasurementTexts {
 // shown as a measurement.
 bool IsWellFormedRecord(const QString& reply);
 
+// Whether another record starts behind the first one within the first freshLength characters:
+// one selection brings one record, so a second means the first was left over from an earlier
+// exchange.
+bool HoldsLaterRecord(const QString& reply, qsizetype freshLength);
+
 // "20YY-MM-DD  HH:MM" from the first ten characters, copied as they stand.
 QString TimeStampText(const QString& reply);
 

@@ -203,7 +203,8 @@ void Form1::ReadAndShowMeasurement() {
     lastReply_ = ReadReply();
     if (link_.BytesReturned() < MinimumRecordBytes) {
         ShowNoMeasurement(NoAnswerText);
-    } else if (!protocol::IsWellFormedRecord(lastReply_)) {
+    } else if (!protocol::IsWellFormedRecord(lastReply_) ||
+               protocol::HoldsLaterRecord(lastReply_, link_.BytesReturned())) {
         ShowNoMeasurement(UnreadableAnswerText);
     } else {
         ShowMeasurement(lastReply_);

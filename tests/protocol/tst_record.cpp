@@ -82,6 +82,28 @@ private slots:
         QCOMPARE(protocol::IsWellFormedRecord(reply), wellFormed);
     }
 
+    void laterRecord_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("fresh");
+        QTest::addColumn<bool>("later");
+        const QString a = QStringLiteral("1003070945C800001904D200190032");
+        const QString b = QStringLiteral("10030810150096642D0096000C0064");
+        const QString crlf = QStringLiteral("\r\n");
+        QTest::newRow("one record") << a + crlf << 32 << false;
+        QTest::newRow("a record left over in front") << a + crlf + b + crlf << 64 << true;
+        QTest::newRow("back to back") << a + b << 60 << true;
+        QTest::newRow("second one only in the stale tail") << a + crlf + b + crlf << 32 << false;
+        QTest::newRow("second one cut short") << a + crlf + b.left(29) << 61 << false;
+        QTest::newRow("text that is no record") << a + crlf + QString(40, u'7') << 72 << false;
+    }
+
+    void laterRecord() {
+        QFETCH(QString, reply);
+        QFETCH(int, fresh);
+        QFETCH(bool, later);
+        QCOMPARE(protocol::HoldsLaterRecord(reply, fresh), later);
+    }
+
     void hexDec_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("mode");

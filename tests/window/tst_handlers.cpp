@@ -17,7 +17,7 @@ namespace {
 // 2010-03-07 09:45, round flue 200 mm, 2.5 m, 12.34 m2, 2.5 l/s, limit 0.50 l/s
 const std::string Round = "1003070945C800001904D200190032";
 // 2010-03-08 10:15, rectangular 150 x 100 mm, 4.5 m, 1.50 m2, 1.2 l/s, limit 1.00 l/s
-const std::string Rectangular = "100308101500966402D00096000C0064";
+const std::string Rectangular = "10030810150096642D0096000C0064";
 // 2010-03-09 11:30, round flue 160 mm, 6.0 m, 8.04 m2, 0.0 l/s, limit 0.80 l/s
 const std::string Third = "1003091130A000003C032400000050";
 
@@ -527,6 +527,12 @@ void TestHandlers::bytesLeftInFrontOfARecordAreNotShownAsIt() {
     // The next exchange is clean again.
     f.Click("cmdRight");
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-09  11:30"));
+
+    // A whole record nobody read (its read failed) arrives in front of the next one.
+    f.instrument.QueueBytes(Round + "\r\n");
+    f.Click("cmdLeft");
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Oläsligt svar från instrumentet"));
+    QVERIFY(f.Text("txtDia").isEmpty());
 }
 
 QTEST_MAIN(TestHandlers)
