@@ -308,8 +308,7 @@ void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement_data() {
 }
 
 // Found by fuzzing the handlers: bytes still queued when a measurement is selected come out in
-// front of its record. The window refuses a reply that then does not start with a record, but
-// does not discard the queue: bytes that are a record themselves are still shown as the one asked.
+// front of its record; they must never be shown as the measurement asked for.
 void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement() {
     QFETCH(QString, eraseAnswer);
     QFETCH(int, countReplyLength);
@@ -338,8 +337,6 @@ void TestUnplug::bytesLeftInTheQueueAreNotAMeasurement() {
         rig.Click(click);
     }
     const QString shown = rig.Text("txtMeas_time");
-    QEXPECT_FAIL("late repeat of the shown record",
-                 "queued bytes are not discarded before a selection", Abort);
     QVERIFY2(shown == StoredStamps.value(rig.form.MeasNr() - 1) || shown == NoAnswerText ||
                  shown == UnreadableAnswerText,
              shown.toUtf8());
