@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Dialogs.h"
 #include "Form1.h"
+#include "Median.h"
 #include "Module1.h"
 #include "Platform.h"
 #include "ProtocolPrinter.h"
@@ -62,12 +63,6 @@ std::vector<Handler> Handlers() {
         {"Radera", "cmdEraseEEP", 0},
         {"Avsluta", "cmdAvsluta", PauseAfterQuitMs},
     };
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // rest. Prints one line.
 //   bench_spool [jobs]
 
+#include "Median.h"
 #include "PrivateCups.h"
 #include "ProtocolPage.h"
 #include "ProtocolPrinter.h"
@@ -15,15 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char* argv[]) {
     PrivateCups cups; // before the application: CUPS clients read the server address once

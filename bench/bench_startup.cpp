@@ -5,6 +5,7 @@
 // own. Prints two lines of medians and their ratios.
 //   bench_startup <program> <empty-window program> [starts]
 
+#include "Median.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -49,12 +50,6 @@ bool RunOnce(const QString& program, const QStringList& arguments, Start& result
     }
     std::fprintf(stderr, "%s reported no first paint\n", qPrintable(program));
     return false;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

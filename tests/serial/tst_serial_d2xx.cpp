@@ -1,6 +1,7 @@
 // SerialD2xx on its own: the device list from an injected port list, and the port calls against an
 // instrument on a pseudo-terminal.
 
+#include "Eventually.h"
 #include "PtyInstrument.h"
 #include "SerialD2xx.h"
 #include "VendorD2xx.h"
@@ -23,18 +24,6 @@ Q_DECLARE_METATYPE(std::vector<SerialPortEntry>)
 namespace {
 
 constexpr char Description[] = "FT232R USB UART";
-
-// Waits for the instrument thread; fails after a generous bound instead of hanging the suite.
-bool Eventually(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 SerialPortSource PortsOf(const std::vector<SerialPortEntry>& entries) {
     return [entries] { return entries; };

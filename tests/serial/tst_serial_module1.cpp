@@ -2,6 +2,7 @@
 // the window: the calls, pauses and the bytes at the instrument must be those of the same
 // sequences against the simulated D2XX instrument.
 
+#include "Eventually.h"
 #include "Module1.h"
 #include "PtyInstrument.h"
 #include "SampleRecords.h"
@@ -91,17 +92,6 @@ std::u16string Session(Module1& link, Platform& platform) {
     Next(link, platform, 2);
     Next(link, platform, 3);
     return Previous(link, platform, 2);
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Pauses are recorded as the virtual platform records them. Instead of waiting out the time, a
