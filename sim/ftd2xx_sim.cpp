@@ -1,10 +1,14 @@
 // The simulated instrument as a drop-in D2XX library: the ten functions with C linkage and their
 // plain names, so the program's run-time loader takes it for the vendor's driver. It holds a few
-// stored measurements and answers at once; it keeps no trace.
+// stored measurements and answers at once. With LACKPROV_SIM_TRACE naming a file, it appends
+// every call to that file in the trace format, so that a check from outside can follow what the
+// program sent.
 
 #include "SampleRecords.h"
 #include "SimInstrument.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 #if defined(_WIN32)
@@ -17,11 +21,26 @@ namespace {
 
 struct Instrument {
     std::mutex mutex;
-    SimInstrument sim;
+    Trace trace;
+    SimInstrument sim{trace};
+    std::ofstream traceFile;
 
     Instrument() {
         SystemPlatform clock;
         sim.SetRecords(sample::Records(clock.Now()));
+        if (const char* path = std::getenv("LACKPROV_SIM_TRACE"); path != nullptr && *path) {
+            traceFile.open(path, std::ios::app);
+        }
+    }
+
+    void WriteTrace() {
+        for (const std::string& line : trace.Lines()) {
+            if (traceFile.is_open()) {
+                traceFile << line << '\n';
+            }
+        }
+        traceFile.flush();
+        trace.Clear();
     }
 };
 
@@ -33,7 +52,9 @@ Instrument& Shared() {
 template <typename Call> FT_STATUS Locked(Call call) {
     Instrument& instrument = Shared();
     const std::lock_guard<std::mutex> lock(instrument.mutex);
-    return call(instrument.sim);
+    const FT_STATUS status = call(instrument.sim);
+    instrument.WriteTrace();
+    return status;
 }
 
 } // namespace

@@ -10,8 +10,8 @@ bool MessageBoxDialogs::ConfirmErase(QWidget* parent) {
     // Erasing cannot be undone: Enter and Escape both answer No.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Nej"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Nej"));
     return box.exec() == QMessageBox::Yes;
 }
 

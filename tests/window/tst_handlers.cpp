@@ -376,9 +376,9 @@ void TestHandlers::eraseAsksFirst() {
         text = box->text();
         QCOMPARE(box->icon(), QMessageBox::Critical);
         for (QAbstractButton* b : box->buttons()) {
-            buttons << b->text();
+            buttons << b->text().remove(QLatin1Char('&'));
         }
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Nej"));
+        QCOMPARE(box->defaultButton()->text().remove(QLatin1Char('&')), QStringLiteral("Nej"));
         if (key == Qt::Key_J) {
             box->button(QMessageBox::Yes)->click();
         } else if (key == Qt::Key_N) {
