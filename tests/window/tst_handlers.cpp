@@ -94,6 +94,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(print::PrintOutcome)
+
 class TestHandlers : public QObject {
     Q_OBJECT
 private slots:
@@ -111,6 +113,9 @@ private slots:
     void clicksDuringAPauseRunAfterTheHandler();
     void everyFailingCallLeavesNoStaleMeasurement();
     void bytesLeftInFrontOfARecordAreNotShownAsIt();
+    void printTellsWhenNothingWasPrinted_data();
+    void printTellsWhenNothingWasPrinted();
+    void printProblemIsAMessageBox();
 };
 
 void TestHandlers::clicksSendExactlyTheProtocol_data() {
@@ -424,7 +429,11 @@ void TestHandlers::clicksDuringAPauseRunAfterTheHandler() {
     Form1 form(link, pausing, f.printer, f.dialogs);
     form.show();
     // A close request and a click on Set clock arrive while Connect waits for the count reply.
+    Qt::CursorShape cursorDuringPause = Qt::ArrowCursor;
     pausing.duringPause = [&] {
+        if (const QCursor* cursor = QApplication::overrideCursor()) {
+            cursorDuringPause = cursor->shape();
+        }
         QCoreApplication::postEvent(form.findChild<QPushButton*>("cmdDatumTid"),
                                     new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
                                                     QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
@@ -438,6 +447,8 @@ void TestHandlers::clicksDuringAPauseRunAfterTheHandler() {
     form.findChild<QPushButton*>("cmdAnslut")->click();
     const QStringList afterConnect = TraceLines(f.trace);
     QVERIFY(afterConnect.last().startsWith("FT_Read(32)"));
+    QCOMPARE(cursorDuringPause, Qt::WaitCursor);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
@@ -533,6 +544,51 @@ void TestHandlers::bytesLeftInFrontOfARecordAreNotShownAsIt() {
     f.Click("cmdLeft");
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Oläsligt svar från instrumentet"));
     QVERIFY(f.Text("txtDia").isEmpty());
+}
+
+void TestHandlers::printTellsWhenNothingWasPrinted_data() {
+    QTest::addColumn<print::PrintOutcome>("outcome");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("printed") << print::PrintOutcome::Printed << QStringList{};
+    QTest::newRow("no default printer")
+        << print::PrintOutcome::NoDefaultPrinter
+        << QStringList{"Ingen standardskrivare är vald. Protokollet skrevs inte ut."};
+    QTest::newRow("job could not start")
+        << print::PrintOutcome::JobFailed
+        << QStringList{"Utskriften kunde inte startas. Protokollet skrevs inte ut."};
+}
+
+void TestHandlers::printTellsWhenNothingWasPrinted() {
+    QFETCH(print::PrintOutcome, outcome);
+    QFETCH(QStringList, messages);
+    WindowFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.Click("cmdAnslut");
+    f.printer.outcome = outcome;
+    f.trace.Clear();
+    f.Click("cmdSkrivUt");
+
+    QCOMPARE(f.dialogs.printProblems, messages);
+    QCOMPARE(f.printer.pages.size(), 1);
+    QVERIFY(f.printer.pages[0].contains(
+        print::PageLine{"          Tidpunkt för mätning:     2010-03-07  09:45", 18}));
+    // Printing says nothing to the instrument.
+    QVERIFY(f.trace.Lines().empty());
+}
+
+void TestHandlers::printProblemIsAMessageBox() {
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    MessageBoxDialogs().ShowPrintProblem(nullptr, QStringLiteral("Ingen standardskrivare."));
+    QCOMPARE(title, QStringLiteral("Skriv ut"));
+    QCOMPARE(text, QStringLiteral("Ingen standardskrivare."));
 }
 
 QTEST_MAIN(TestHandlers)
