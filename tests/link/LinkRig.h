@@ -4,6 +4,7 @@
 #include "Module1.h"
 #include "SimInstrument.h"
 #include "Trace.h"
+#include "TraceLines.h"
 #include "VirtualPlatform.h"
 
 #include <QByteArray>
@@ -26,14 +27,6 @@ struct LinkRig {
         trace.Clear();
     }
 };
-
-inline QStringList Lines(const Trace& trace) {
-    QStringList lines;
-    for (const std::string& line : trace.Lines()) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
-}
 
 inline QString Text(const std::u16string& text) {
     return QString::fromStdU16String(text);

@@ -76,7 +76,7 @@ void Module1Test::connectSequenceSendsTheFixedArguments() {
         R"(FT_Read(6) -> 0 "#C01\r\n")",
         R"(FT_Close() -> 0)",
     };
-    QCOMPARE(Lines(rig.trace), expected);
+    QCOMPARE(TraceLines(rig.trace), expected);
 }
 
 void Module1Test::shortReplyKeepsTheTailOfAnEarlierLongerOne() {
@@ -112,7 +112,7 @@ void Module1Test::noByteWaitingStillPausesAndLeavesTheBufferAsItWas() {
         R"(FT_GetStatus() -> 0 rx=0)",
         R"(FT_Read(0) -> 0 "")",
     };
-    QCOMPARE(Lines(rig.trace), expected);
+    QCOMPARE(TraceLines(rig.trace), expected);
 }
 
 void Module1Test::textIsSentOneBytePerCharacter_data() {
@@ -145,7 +145,7 @@ void Module1Test::textIsSentOneBytePerCharacter() {
     QCOMPARE(rig.link.WriteText(text.toStdU16String()), 0);
     QCOMPARE(Bytes(rig.sim.WrittenBytes()), bytes);
     QCOMPARE(rig.link.BytesWritten(), bytes.size());
-    QCOMPARE(Lines(rig.trace), QStringList{traceLine});
+    QCOMPARE(TraceLines(rig.trace), QStringList{traceLine});
 }
 
 void Module1Test::surplusBeyondTheBufferArrivesWithTheNextRead() {
@@ -174,7 +174,7 @@ void Module1Test::surplusBeyondTheBufferArrivesWithTheNextRead() {
         R"(FT_GetStatus() -> 0 rx=216)",
         R"(FT_Read(216) -> 0 ")" + QString::fromStdString(waiting.substr(384)) + R"(")",
     };
-    QCOMPARE(Lines(rig.trace), expected);
+    QCOMPARE(TraceLines(rig.trace), expected);
 }
 
 using Operation = std::function<std::int32_t(Module1&)>;

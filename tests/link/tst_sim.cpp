@@ -2,6 +2,7 @@
 #include "SampleRecords.h"
 #include "SimInstrument.h"
 #include "Trace.h"
+#include "TraceLines.h"
 #include "VirtualPlatform.h"
 
 #include <QtTest>
@@ -48,14 +49,6 @@ struct Session {
         return count;
     }
 };
-
-QStringList Lines(const Trace& trace) {
-    QStringList lines;
-    for (const std::string& line : trace.Lines()) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
-}
 
 QByteArray Bytes(const std::string& bytes) {
     return QByteArray::fromStdString(bytes);
@@ -200,7 +193,7 @@ void SimInstrumentTest::faultByCallNumberHasNoEffect() {
         R"(FT_GetStatus() -> 0 rx=6)",
         R"(FT_Read(6) -> 0 "#C01\r\n")",
     };
-    QCOMPARE(Lines(s.trace), expected);
+    QCOMPARE(TraceLines(s.trace), expected);
 }
 
 void SimInstrumentTest::unplugAndReplug() {
@@ -359,7 +352,7 @@ void SimInstrumentTest::virtualClockCanBeMoved() {
     QCOMPARE(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)),
              QDateTime(QDate(2025, 6, 1), QTime(8, 1, 1)));
     QCOMPARE(platform.ElapsedMs(), std::int64_t{66000});
-    QCOMPARE(Lines(trace), (QStringList{"Sleep(5000)", "Sleep(61000)"}));
+    QCOMPARE(TraceLines(trace), (QStringList{"Sleep(5000)", "Sleep(61000)"}));
 }
 
 void SimInstrumentTest::sampleRecordsAreWellFormed() {

@@ -9,6 +9,7 @@
 #include "SerialD2xx.h"
 #include "SimInstrument.h"
 #include "Trace.h"
+#include "TraceLines.h"
 #include "TracingD2xx.h"
 #include "VirtualPlatform.h"
 
@@ -26,14 +27,6 @@ namespace {
 
 const LocalDateTime Start{2025, 3, 5, 14, 30, 0};
 const std::u16string DateLine = u"2025-03-05 14:30\r\n";
-
-QStringList Lines(const Trace& trace) {
-    QStringList lines;
-    for (const std::string& line : trace.Lines()) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
-}
 
 int HexDigit(char16_t c) {
     if (c >= u'0' && c <= u'9') {
@@ -205,7 +198,7 @@ private slots:
         QVERIFY(rig.instrument->Ok());
         const std::u16string reply = Session(rig.link, rig.platform);
 
-        QCOMPARE(Lines(rig.trace), Lines(expected.trace));
+        QCOMPARE(TraceLines(rig.trace), TraceLines(expected.trace));
         const std::string dateLine = "2025-03-05 14:30\r\n";
         QCOMPARE(rig.instrument->Received(),
                  "X1" + dateLine + "2" + dateLine + "3" + dateLine + "2");
@@ -225,7 +218,7 @@ private slots:
         rig.instrument.reset();
         QCOMPARE(Connect(rig.link, rig.platform), 0);
 
-        QCOMPARE(Lines(rig.trace), Lines(expected.trace));
+        QCOMPARE(TraceLines(rig.trace), TraceLines(expected.trace));
         QCOMPARE(rig.link.DeviceCount(), 0);
         QCOMPARE(rig.link.GetDeviceDescription(), std::u16string(Module1::DescriptionCapacity, 0));
         QVERIFY(rig.link.OpenDevice() != 0);
@@ -248,14 +241,14 @@ private slots:
             "Sleep(500)",           "FT_GetStatus() -> 1 rx=0",
             "FT_Read(0) -> 1 \"\"",
         };
-        const QStringList lines = Lines(rig.trace);
+        const QStringList lines = TraceLines(rig.trace);
         const int selection = lines.indexOf("FT_Write(\"1\", 1) -> 0");
         QVERIFY2(selection > 0, qPrintable(lines.join('\n')));
         QCOMPARE(lines.mid(selection + 1), afterSelection);
         // Up to the pulled cable all went as with the simulator.
         SimRig undisturbed(records);
         Connect(undisturbed.link, undisturbed.platform);
-        QCOMPARE(lines.mid(0, selection + 1), Lines(undisturbed.trace).mid(0, selection + 1));
+        QCOMPARE(lines.mid(0, selection + 1), TraceLines(undisturbed.trace).mid(0, selection + 1));
         QVERIFY(!rig.serial.IsPortOpen());
         QCOMPARE(rig.instrument->Received(), std::string("X1"));
 
@@ -263,7 +256,7 @@ private slots:
         rig.Plug();
         rig.trace.Clear();
         Connect(rig.link, rig.platform);
-        QCOMPARE(Lines(rig.trace), Lines(undisturbed.trace));
+        QCOMPARE(TraceLines(rig.trace), TraceLines(undisturbed.trace));
         QCOMPARE(rig.instrument->Received(), undisturbed.sim.WrittenBytes());
         QVERIFY(rig.serial.IsPortOpen());
     }
@@ -281,9 +274,9 @@ private slots:
         Connect(rig.link, rig.platform);
 
         // The open fails as with the vendor library; the rest runs on the handle already held.
-        QCOMPARE(Lines(rig.trace), Lines(expected.trace));
-        QVERIFY(
-            Lines(rig.trace).contains("FT_OpenEx(\"FT232R USB UART\", OPEN_BY_DESCRIPTION) -> 3"));
+        QCOMPARE(TraceLines(rig.trace), TraceLines(expected.trace));
+        QVERIFY(TraceLines(rig.trace).contains(
+            "FT_OpenEx(\"FT232R USB UART\", OPEN_BY_DESCRIPTION) -> 3"));
         QCOMPARE(rig.instrument->Received(), expected.sim.WrittenBytes());
     }
 };

@@ -1,6 +1,7 @@
 // The operator's commands against the simulated instrument on a virtual clock: the exact calls,
 // bytes and pauses each click makes, the log it leaves, and what the window then shows.
 
+#include "TraceLines.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -64,14 +65,6 @@ std::vector<std::string> Records(int count) {
                               .toStdString());
     }
     return records;
-}
-
-QStringList TraceLines(const Trace& trace) {
-    QStringList lines;
-    for (const std::string& line : trace.Lines()) {
-        lines << QString::fromStdString(line);
-    }
-    return lines;
 }
 
 // Forwards to the virtual platform and lets a test act while a handler pauses, as a person
