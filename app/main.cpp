@@ -24,7 +24,6 @@ int main(int argc, char* argv[]) {
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtCatalogue);
     }
-    print::InstallFontSubstitutions();
 
     // The FTDI library when it is installed, else the system's serial ports of FTDI devices.
     std::unique_ptr<D2xx> d2xx = MakeD2xx();
