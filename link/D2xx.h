@@ -1,5 +1,5 @@
 #pragma once
-// The ten D2XX calls the program makes, as one abstract interface. Backends: the vendor library
+// The eleven D2XX calls the program makes, as one abstract interface. Backends: the vendor library
 // loaded at run time (VendorD2xx), the kernel's serial ports of FTDI devices (link/serial), and the
 // simulated instrument (sim/). Argument meanings are those of the published D2XX functions.
 
@@ -23,5 +23,6 @@ public:
                                 DWORD* eventDWord) = 0;
     virtual FT_STATUS Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
                            DWORD* bytesReturned) = 0;
+    virtual FT_STATUS Purge(FT_HANDLE handle, ULONG mask) = 0;
     virtual FT_STATUS Close(FT_HANDLE handle) = 0;
 };

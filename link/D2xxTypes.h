@@ -37,3 +37,6 @@ constexpr UCHAR FT_BITS_8 = 8;
 constexpr UCHAR FT_STOP_BITS_1 = 0;
 constexpr UCHAR FT_PARITY_NONE = 0;
 constexpr USHORT FT_FLOW_NONE = 0x0000;
+
+constexpr ULONG FT_PURGE_RX = 1;
+constexpr ULONG FT_PURGE_TX = 2;

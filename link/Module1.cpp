@@ -83,6 +83,10 @@ std::u16string Module1::ReadReply() {
     return receiveBuffer_;
 }
 
+std::int32_t Module1::PurgeReceiveQueue() {
+    return Keep(d2xx_.Purge(deviceHandle_, FT_PURGE_RX));
+}
+
 std::int32_t Module1::CloseDevice() {
     return Keep(d2xx_.Close(deviceHandle_));
 }

@@ -30,6 +30,8 @@ public:
     std::int32_t SetTimeouts();
     std::int32_t WriteText(const std::u16string& text);
     std::u16string ReadReply();
+    // Drops whatever the driver holds unread, so the next reply read starts with fresh bytes.
+    std::int32_t PurgeReceiveQueue();
     std::int32_t CloseDevice();
 
     FT_HANDLE DeviceHandle() const { return deviceHandle_; }

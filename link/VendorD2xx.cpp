@@ -37,6 +37,7 @@ bool VendorD2xx::Resolve() {
     ok &= Bind(library_, "FT_Write", write_);
     ok &= Bind(library_, "FT_GetStatus", getStatus_);
     ok &= Bind(library_, "FT_Read", read_);
+    ok &= Bind(library_, "FT_Purge", purge_);
     ok &= Bind(library_, "FT_Close", close_);
     return ok;
 }
@@ -86,6 +87,10 @@ FT_STATUS VendorD2xx::GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes
 FT_STATUS VendorD2xx::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
                            DWORD* bytesReturned) {
     return loaded_ ? read_(handle, buffer, bytesToRead, bytesReturned) : FT_INVALID_HANDLE;
+}
+
+FT_STATUS VendorD2xx::Purge(FT_HANDLE handle, ULONG mask) {
+    return loaded_ ? purge_(handle, mask) : FT_INVALID_HANDLE;
 }
 
 FT_STATUS VendorD2xx::Close(FT_HANDLE handle) {

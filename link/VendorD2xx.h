@@ -19,7 +19,8 @@ public:
     static constexpr const char* LibraryName = "libftd2xx.so";
 #endif
 
-    // Always gives a backend; Loaded() tells whether the library and all ten functions were found.
+    // Always gives a backend; Loaded() tells whether the library and all eleven functions were
+    // found.
     static std::unique_ptr<VendorD2xx> Load(const std::string& libraryName = LibraryName);
 
     bool Loaded() const {
@@ -39,6 +40,7 @@ public:
                         DWORD* eventDWord) override;
     FT_STATUS Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
                    DWORD* bytesReturned) override;
+    FT_STATUS Purge(FT_HANDLE handle, ULONG mask) override;
     FT_STATUS Close(FT_HANDLE handle) override;
 
 private:
@@ -51,6 +53,7 @@ private:
     using WriteFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE, void*, DWORD, DWORD*);
     using GetStatusFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE, DWORD*, DWORD*, DWORD*);
     using ReadFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE, void*, DWORD, DWORD*);
+    using PurgeFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE, ULONG);
     using CloseFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE);
 
     VendorD2xx() = default;
@@ -67,5 +70,6 @@ private:
     WriteFn write_ = nullptr;
     GetStatusFn getStatus_ = nullptr;
     ReadFn read_ = nullptr;
+    PurgeFn purge_ = nullptr;
     CloseFn close_ = nullptr;
 };

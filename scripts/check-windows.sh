@@ -31,7 +31,7 @@ done
 # The D2XX functions must leave the DLL under their plain names, as the vendor's do.
 exports=$(x86_64-w64-mingw32-objdump -p "$simulator" |
     sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -o 'FT_[A-Za-z]*' | sort | tr '\n' ' ')
-expected="FT_Close FT_GetStatus FT_ListDevices FT_OpenEx FT_Read FT_SetBaudRate \
+expected="FT_Close FT_GetStatus FT_ListDevices FT_OpenEx FT_Purge FT_Read FT_SetBaudRate \
 FT_SetDataCharacteristics FT_SetFlowControl FT_SetTimeouts FT_Write "
 if [ "$exports" != "$expected" ]; then
     echo "FTD2XX.DLL exports: $exports" >&2

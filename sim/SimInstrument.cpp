@@ -1,5 +1,7 @@
 #include "SimInstrument.h"
 
+#include "TraceFormat.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -312,6 +314,22 @@ FT_STATUS SimInstrument::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
         }
     }
     return Record("FT_Read(" + std::to_string(bytesToRead) + ")", status, Trace::Quote(delivered));
+}
+
+FT_STATUS SimInstrument::Purge(FT_HANDLE handle, ULONG mask) {
+    FT_STATUS status = FT_OK;
+    if (!Injected(status)) {
+        if (!IsCurrent(handle)) {
+            status = FT_INVALID_HANDLE;
+        } else if ((mask & FT_PURGE_RX) != 0) {
+            // Nothing is ever left waiting to be sent, so purging TX has nothing to drop.
+            received_.clear();
+        }
+    }
+    if (trace_ != nullptr) {
+        trace_->Add(trace_format::Purge(mask, status));
+    }
+    return status;
 }
 
 FT_STATUS SimInstrument::Close(FT_HANDLE handle) {

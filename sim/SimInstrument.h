@@ -22,6 +22,7 @@
 //   FT_Write("X", 1) -> 0
 //   FT_GetStatus() -> 0 rx=6
 //   FT_Read(6) -> 0 "#C03\r\n"
+//   FT_Purge(RX) -> 0
 //   FT_Close() -> 0
 // Strings are quoted with Trace::Quote. A failed call records its status and the values it
 // delivered (count=0, rx=0, "" for no bytes). Handles other than the one FT_OpenEx gave out
@@ -87,6 +88,7 @@ public:
                         DWORD* eventDWord) override;
     FT_STATUS Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
                    DWORD* bytesReturned) override;
+    FT_STATUS Purge(FT_HANDLE handle, ULONG mask) override;
     FT_STATUS Close(FT_HANDLE handle) override;
 
 private:

@@ -1,4 +1,4 @@
-// The simulated instrument as a drop-in D2XX library: the ten functions with C linkage and their
+// The simulated instrument as a drop-in D2XX library: the eleven functions with C linkage and their
 // plain names, so the program's run-time loader takes it for the vendor's driver. It holds a few
 // stored measurements and answers at once. With LACKPROV_SIM_TRACE naming a file, it appends
 // every call to that file in the trace format, so that a check from outside can follow what the
@@ -111,6 +111,10 @@ LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_Read(FT_HANDLE handle, void*
                                                          DWORD bytesToRead, DWORD* bytesReturned) {
     return Locked(
         [&](SimInstrument& sim) { return sim.Read(handle, buffer, bytesToRead, bytesReturned); });
+}
+
+LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_Purge(FT_HANDLE handle, ULONG mask) {
+    return Locked([&](SimInstrument& sim) { return sim.Purge(handle, mask); });
 }
 
 LACKPROV_SIM_EXPORT FT_STATUS LACKPROV_D2XX_CALL FT_Close(FT_HANDLE handle) {

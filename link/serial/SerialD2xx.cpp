@@ -376,6 +376,26 @@ FT_STATUS SerialD2xx::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
     return Conclude(FT_OK);
 }
 
+FT_STATUS SerialD2xx::Purge(FT_HANDLE handle, ULONG mask) {
+    if (Check(handle) != HandleState::Valid) {
+        return Refuse(handle);
+    }
+    if ((mask & ~(FT_PURGE_RX | FT_PURGE_TX)) != 0) {
+        return FT_INVALID_PARAMETER;
+    }
+    bool cleared = true;
+    if ((mask & FT_PURGE_RX) != 0) {
+        cleared &= port_->clear(QSerialPort::Input);
+        // clear() flushes the driver's queue; what Qt already took from the driver sits in its
+        // own read buffer, which this backend counts as received too.
+        port_->skip(port_->bytesAvailable());
+    }
+    if ((mask & FT_PURGE_TX) != 0) {
+        cleared &= port_->clear(QSerialPort::Output);
+    }
+    return Conclude(cleared ? FT_OK : FT_IO_ERROR);
+}
+
 FT_STATUS SerialD2xx::Close(FT_HANDLE handle) {
     if (Check(handle) != HandleState::Valid) {
         return Refuse(handle);

@@ -60,6 +60,7 @@ public:
                         DWORD* eventDWord) override;
     FT_STATUS Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
                    DWORD* bytesReturned) override;
+    FT_STATUS Purge(FT_HANDLE handle, ULONG mask) override;
     FT_STATUS Close(FT_HANDLE handle) override;
 
 private:

@@ -19,6 +19,7 @@ private slots:
     void everyOperationKeepsItsStatus();
     void failedCountKeepsTheLastCount();
     void failedReadReportsNoNewBytes();
+    void purgeLeavesOnlyLaterBytesForTheRead();
     void reconnectKeepsTheWorkingHandle();
 };
 
@@ -207,6 +208,8 @@ void Module1Test::everyOperationKeepsItsStatus_data() {
                                << int{FT_IO_ERROR};
     QTest::newRow("write") << Operation([](Module1& m) { return m.WriteText(u"X"); }) << 1
                            << int{FT_IO_ERROR};
+    QTest::newRow("purge") << Operation([](Module1& m) { return m.PurgeReceiveQueue(); }) << 1
+                           << int{FT_IO_ERROR};
     QTest::newRow("close") << Operation([](Module1& m) { return m.CloseDevice(); }) << 1
                            << int{FT_IO_ERROR};
     // ReadReply keeps the status of its second call, FT_Read.
@@ -271,6 +274,26 @@ void Module1Test::reconnectKeepsTheWorkingHandle() {
     QVERIFY(rig.link.DeviceHandle() == handle);
     QCOMPARE(rig.link.WriteText(u"X"), 0);
     QVERIFY(rig.link.ReadReply() == Padded(u"#C00\r\n", Module1::ReceiveCapacity));
+}
+
+void Module1Test::purgeLeavesOnlyLaterBytesForTheRead() {
+    LinkRig rig;
+    rig.Open();
+    rig.sim.QueueBytes("#C03\r\n");
+
+    QCOMPARE(rig.link.PurgeReceiveQueue(), 0);
+    QCOMPARE(rig.link.LinkStatus(), 0);
+    rig.sim.QueueBytes("?\r\n");
+    rig.link.ReadReply();
+    QCOMPARE(rig.link.BytesReturned(), 3);
+
+    const QStringList expected = {
+        "FT_Purge(RX) -> 0",
+        "Sleep(500)",
+        "FT_GetStatus() -> 0 rx=3",
+        R"(FT_Read(3) -> 0 "?\r\n")",
+    };
+    QCOMPARE(TraceLines(rig.trace), expected);
 }
 
 QTEST_APPLESS_MAIN(Module1Test)

@@ -43,6 +43,7 @@ struct Session {
         return buffer;
     }
     std::string Reply() { return Read(Waiting()); }
+    FT_STATUS Purge(ULONG mask) { return sim.Purge(handle, mask); }
     DWORD Count() {
         DWORD count = 99;
         sim.ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY);
@@ -71,6 +72,9 @@ private slots:
     void unplugAndReplug();
     void handlesAreChecked();
     void moreThanTheReceiveBufferStaysQueued();
+    void purgeDropsOnlyWhatIsQueued_data();
+    void purgeDropsOnlyWhatIsQueued();
+    void failedPurgeDropsNothing();
     void silentAndResponderAndGarbage();
     void deviceList();
     void quoting_data();
@@ -251,6 +255,55 @@ void SimInstrumentTest::moreThanTheReceiveBufferStaysQueued() {
     QCOMPARE(s.Waiting(), DWORD{122});
     QCOMPARE(Bytes(s.Read(1000)), Bytes(std::string(116, 'R') + "\r\ntail"));
     QCOMPARE(s.Waiting(), DWORD{0});
+}
+
+void SimInstrumentTest::purgeDropsOnlyWhatIsQueued_data() {
+    QTest::addColumn<ULONG>("mask");
+    QTest::addColumn<QString>("traceLine");
+    QTest::addColumn<QByteArray>("readAfterwards");
+
+    QTest::newRow("RX") << ULONG{FT_PURGE_RX} << "FT_Purge(RX) -> 0" << QByteArray("#C01\r\n");
+    QTest::newRow("RX|TX") << ULONG{FT_PURGE_RX | FT_PURGE_TX} << "FT_Purge(RX|TX) -> 0"
+                           << QByteArray("#C01\r\n");
+    // Only the receive bit drops received bytes.
+    QTest::newRow("TX") << ULONG{FT_PURGE_TX} << "FT_Purge(TX) -> 0" << QByteArray("stale#C01\r\n");
+    QTest::newRow("unknown bits") << ULONG{0x11} << "FT_Purge(17) -> 0" << QByteArray("#C01\r\n");
+}
+
+void SimInstrumentTest::purgeDropsOnlyWhatIsQueued() {
+    QFETCH(ULONG, mask);
+    QFETCH(QString, traceLine);
+    QFETCH(QByteArray, readAfterwards);
+    Session s;
+    s.sim.SetRecords({RoundFlue});
+    s.Open();
+    s.sim.QueueBytes("stale");
+    s.trace.Clear();
+
+    QCOMPARE(s.Purge(mask), FT_OK);
+    s.Write("X");
+    QCOMPARE(Bytes(s.Reply()), readAfterwards);
+    QCOMPARE(TraceLines(s.trace).first(), traceLine);
+}
+
+void SimInstrumentTest::failedPurgeDropsNothing() {
+    Session s;
+    QCOMPARE(s.Purge(FT_PURGE_RX), FT_INVALID_HANDLE);
+    s.Open();
+    s.sim.QueueBytes("stale");
+    s.sim.FailCallNumber(s.sim.CallCount() + 1, FT_IO_ERROR);
+    QCOMPARE(s.Purge(FT_PURGE_RX), FT_IO_ERROR);
+    QCOMPARE(Bytes(s.Reply()), QByteArray("stale"));
+
+    const FT_HANDLE old = s.handle;
+    s.sim.Unplug();
+    QCOMPARE(s.sim.Purge(old, FT_PURGE_RX), FT_INVALID_HANDLE);
+    const QStringList expected = {
+        "FT_Purge(RX) -> 1",          R"(FT_OpenEx("FT232R USB UART", OPEN_BY_DESCRIPTION) -> 0)",
+        "FT_Purge(RX) -> 4",          "FT_GetStatus() -> 0 rx=5",
+        R"(FT_Read(5) -> 0 "stale")", "FT_Purge(RX) -> 1",
+    };
+    QCOMPARE(TraceLines(s.trace), expected);
 }
 
 void SimInstrumentTest::silentAndResponderAndGarbage() {

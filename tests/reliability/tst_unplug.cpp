@@ -74,6 +74,10 @@ public:
         Next();
         return device_.Read(h, buffer, n, returned);
     }
+    FT_STATUS Purge(FT_HANDLE h, ULONG mask) override {
+        Next();
+        return device_.Purge(h, mask);
+    }
     FT_STATUS Close(FT_HANDLE h) override {
         Next();
         return device_.Close(h);

@@ -5,6 +5,7 @@
 
 #include "D2xx.h"
 #include "Trace.h"
+#include "TraceFormat.h"
 
 #include <cstddef>
 #include <cstring>
@@ -79,6 +80,11 @@ public:
         const std::string delivered(static_cast<const char*>(buffer), *bytesReturned);
         return Record("FT_Read(" + std::to_string(bytesToRead) + ")", status,
                       " " + Trace::Quote(delivered));
+    }
+    FT_STATUS Purge(FT_HANDLE handle, ULONG mask) override {
+        const FT_STATUS status = inner_.Purge(handle, mask);
+        trace_.Add(trace_format::Purge(mask, status));
+        return status;
     }
     FT_STATUS Close(FT_HANDLE handle) override {
         return Record("FT_Close()", inner_.Close(handle));

@@ -178,6 +178,7 @@ private slots:
             QCOMPARE(rig.d2xx.Write(handle, buffer, 1, &n), expected);
             QCOMPARE(rig.d2xx.GetStatus(handle, &n, &tx, &event), expected);
             QCOMPARE(rig.d2xx.Read(handle, buffer, 0, &n), expected);
+            QCOMPARE(rig.d2xx.Purge(handle, FT_PURGE_RX), expected);
             QCOMPARE(rig.d2xx.Close(handle), expected);
         };
         everyCallReturns(nullptr, FT_INVALID_HANDLE);
@@ -360,6 +361,35 @@ private slots:
         QCOMPARE(rig.Write("X"), FT_OK);
         QCOMPARE(rig.Read(50), std::string("#C00\r\n"));
         QCOMPARE(rig.lastStatus, FT_OK);
+    }
+
+    void purgeDropsWhatArrivedBeforeIt() {
+        Rig rig({"record-one"});
+        QCOMPARE(rig.Open(), FT_OK);
+        QCOMPARE(rig.d2xx.SetTimeouts(rig.handle, 5000, 0), FT_OK);
+        // One answer already in Qt's own buffer, one still in the driver's queue.
+        QCOMPARE(rig.Write("X"), FT_OK);
+        QVERIFY(Eventually([&] { return rig.Queued() == 6; }));
+        QCOMPARE(rig.Write("X"), FT_OK);
+        QVERIFY(Eventually([&] { return rig.instrument->RepliedBytes() == 12; }));
+
+        QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_OK);
+        QCOMPARE(rig.Queued(), DWORD{0});
+        QCOMPARE(rig.Write("1"), FT_OK);
+        QCOMPARE(rig.Read(12), std::string("record-one\r\n"));
+        QCOMPARE(rig.lastStatus, FT_OK);
+    }
+
+    void purgeOfADeadPortIsReportedOnce() {
+        Rig rig;
+        QCOMPARE(rig.Open(), FT_OK);
+        rig.instrument->HangUp();
+        QVERIFY(Eventually([&] {
+            QCoreApplication::processEvents();
+            return !rig.d2xx.IsPortOpen();
+        }));
+        QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_IO_ERROR);
+        QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_INVALID_HANDLE);
     }
 
     void hangUpIsReportedOnceAndClosesThePort() {

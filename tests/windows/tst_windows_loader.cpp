@@ -63,7 +63,7 @@ bool IsHexDigit(char c) {
 
 void OwnDirectory() {
     const std::unique_ptr<VendorD2xx> d2xx = VendorD2xx::Load();
-    Check(d2xx->Loaded(), "FTD2XX.DLL beside the program is loaded with all ten functions");
+    Check(d2xx->Loaded(), "FTD2XX.DLL beside the program is loaded with all eleven functions");
     if (!d2xx->Loaded()) {
         return;
     }
