@@ -5,6 +5,7 @@
 #include "SwedishTranslator.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -20,6 +21,8 @@ private slots:
     void startUpTextsComeFromTheClock();
     void controlsHaveTheirTextsAndVisibility_data();
     void controlsHaveTheirTextsAndVisibility();
+    void textBoxesAreNamedForScreenReaders_data();
+    void textBoxesAreNamedForScreenReaders();
     void colouredButtonsAndFonts();
     void debugCheckBoxShowsAndHidesThePane();
     void logLinesAndNumbers();
@@ -63,6 +66,7 @@ void TestForm1::controlsHaveTheirTextsAndVisibility_data() {
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QRect>("geometry");
+    // The form keeps the twip positions of the original design: 15 twips to a pixel at 96 dpi.
     const auto row = [](const char* name, const char* text, bool shown, const char* tip,
                         QRect twips) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text) << shown
@@ -124,6 +128,49 @@ void TestForm1::controlsHaveTheirTextsAndVisibility() {
     QCOMPARE(control->isVisible(), shown);
     QCOMPARE(control->toolTip(), toolTip);
     QCOMPARE(control->geometry(), geometry);
+}
+
+void TestForm1::textBoxesAreNamedForScreenReaders_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    const auto row = [](const char* box, const char* name, const char* label) {
+        QTest::newRow(box) << QString::fromLatin1(box) << QString::fromUtf8(name)
+                           << QString::fromLatin1(label);
+    };
+    row("txtFastighet", "Fastighetsbeteckning", "lblFastgighet");
+    row("txtStega", "Mätning nr", "lblMesNr");
+    row("txtAntal", "Antal mätningar", "");
+    row("txtMeas_time", "Tidpunkt för mätning", "lblDatTid");
+    row("txtDia", "Diameter", "lblDia");
+    row("txtSidA", "Sida A", "lblSidA");
+    row("txtSidB", "Sida B", "lblSidB");
+    row("txtLangd", "Skorstenslängd", "lblLangd");
+    row("txtArea", "Skorstensarea", "lblArea");
+    row("txtFlode", "Läckflöde", "lblFlode");
+    row("txtFlodesgrans", "Flödesgräns", "lblFlodesgrans");
+    row("txtAnm", "Anmärkning", "lblAnm");
+    row("chkDebug", "Visa felsökning", "");
+    row("txtTest", "Felsökningslogg", "");
+    row("txtSend", "Kommando till instrumentet", "");
+}
+
+void TestForm1::textBoxesAreNamedForScreenReaders() {
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    WindowFixture f;
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(f.Control(box.toLatin1().constData()));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+
+    // A screen reader also finds the label on screen through the box's label relation.
+    QStringList labelledBy;
+    for (const auto& labelRelation : accessible->relations(QAccessible::Label)) {
+        labelledBy << labelRelation.first->object()->objectName();
+    }
+    QCOMPARE(labelledBy, label.isEmpty() ? QStringList() : QStringList{label});
 }
 
 void TestForm1::colouredButtonsAndFonts() {
