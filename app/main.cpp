@@ -2,9 +2,9 @@
 
 #include "Dialogs.h"
 #include "Form1.h"
+#include "LinkBackend.h"
 #include "Module1.h"
 #include "ProtocolPrinter.h"
-#include "SerialD2xx.h"
 #include "SwedishTranslator.h"
 
 #include <QApplication>
@@ -25,7 +25,6 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtCatalogue);
     }
 
-    // The FTDI library when it is installed, else the system's serial ports of FTDI devices.
     std::unique_ptr<D2xx> d2xx = MakeD2xx();
     SystemPlatform platform;
     Module1 link(*d2xx, platform);

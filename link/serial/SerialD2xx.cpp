@@ -1,7 +1,6 @@
 #include "SerialD2xx.h"
 
 #include "Cp1252.h"
-#include "VendorD2xx.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -407,12 +406,4 @@ FT_STATUS SerialD2xx::Close(FT_HANDLE handle) {
 
 std::unique_ptr<D2xx> MakeSerialD2xx() {
     return std::make_unique<SerialD2xx>();
-}
-
-std::unique_ptr<D2xx> MakeD2xx() {
-    std::unique_ptr<VendorD2xx> vendor = VendorD2xx::Load();
-    if (vendor->Loaded()) {
-        return vendor;
-    }
-    return MakeSerialD2xx();
 }

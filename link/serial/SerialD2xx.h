@@ -87,6 +87,3 @@ private:
 
 // The backend over the system's serial ports.
 std::unique_ptr<D2xx> MakeSerialD2xx();
-
-// The vendor library when it loads, otherwise the serial ports.
-std::unique_ptr<D2xx> MakeD2xx();

@@ -2,6 +2,7 @@
 // instrument on a pseudo-terminal.
 
 #include "Eventually.h"
+#include "LinkBackend.h"
 #include "PtyInstrument.h"
 #include "SerialD2xx.h"
 #include "VendorD2xx.h"
