@@ -33,10 +33,22 @@ constexpr DWORD FT_LIST_NUMBER_ONLY = 0x80000000u;
 constexpr DWORD FT_LIST_BY_INDEX = 0x40000000u;
 constexpr DWORD FT_OPEN_BY_DESCRIPTION = 2u;
 
+constexpr UCHAR FT_BITS_7 = 7;
 constexpr UCHAR FT_BITS_8 = 8;
+
 constexpr UCHAR FT_STOP_BITS_1 = 0;
+constexpr UCHAR FT_STOP_BITS_2 = 2;
+
 constexpr UCHAR FT_PARITY_NONE = 0;
+constexpr UCHAR FT_PARITY_ODD = 1;
+constexpr UCHAR FT_PARITY_EVEN = 2;
+constexpr UCHAR FT_PARITY_MARK = 3;
+constexpr UCHAR FT_PARITY_SPACE = 4;
+
 constexpr USHORT FT_FLOW_NONE = 0x0000;
+constexpr USHORT FT_FLOW_RTS_CTS = 0x0100;
+constexpr USHORT FT_FLOW_DTR_DSR = 0x0200;
+constexpr USHORT FT_FLOW_XON_XOFF = 0x0400;
 
 constexpr ULONG FT_PURGE_RX = 1;
 constexpr ULONG FT_PURGE_TX = 2;

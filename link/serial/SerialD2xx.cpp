@@ -14,10 +14,6 @@
 
 namespace {
 
-// Flow-control values of the D2XX interface besides FT_FLOW_NONE.
-constexpr USHORT FlowRtsCts = 0x0100;
-constexpr USHORT FlowXonXoff = 0x0400;
-
 // The vendor library's description field holds 64 bytes with the terminating NUL.
 constexpr std::size_t DescriptionFieldBytes = 64;
 
@@ -223,10 +219,10 @@ FT_STATUS SerialD2xx::SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength,
     }
     QSerialPort::DataBits dataBits{};
     switch (wordLength) {
-    case 7:
+    case FT_BITS_7:
         dataBits = QSerialPort::Data7;
         break;
-    case 8:
+    case FT_BITS_8:
         dataBits = QSerialPort::Data8;
         break;
     default:
@@ -234,10 +230,10 @@ FT_STATUS SerialD2xx::SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength,
     }
     QSerialPort::StopBits stop{};
     switch (stopBits) {
-    case 0:
+    case FT_STOP_BITS_1:
         stop = QSerialPort::OneStop;
         break;
-    case 2:
+    case FT_STOP_BITS_2:
         stop = QSerialPort::TwoStop;
         break;
     default:
@@ -245,19 +241,19 @@ FT_STATUS SerialD2xx::SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength,
     }
     QSerialPort::Parity qtParity{};
     switch (parity) {
-    case 0:
+    case FT_PARITY_NONE:
         qtParity = QSerialPort::NoParity;
         break;
-    case 1:
+    case FT_PARITY_ODD:
         qtParity = QSerialPort::OddParity;
         break;
-    case 2:
+    case FT_PARITY_EVEN:
         qtParity = QSerialPort::EvenParity;
         break;
-    case 3:
+    case FT_PARITY_MARK:
         qtParity = QSerialPort::MarkParity;
         break;
-    case 4:
+    case FT_PARITY_SPACE:
         qtParity = QSerialPort::SpaceParity;
         break;
     default:
@@ -280,12 +276,13 @@ FT_STATUS SerialD2xx::SetFlowControl(FT_HANDLE handle, USHORT flowControl, UCHAR
     case FT_FLOW_NONE:
         flow = QSerialPort::NoFlowControl;
         break;
-    case FlowRtsCts:
+    case FT_FLOW_RTS_CTS:
         flow = QSerialPort::HardwareControl;
         break;
-    case FlowXonXoff:
+    case FT_FLOW_XON_XOFF:
         flow = QSerialPort::SoftwareControl;
         break;
+    case FT_FLOW_DTR_DSR: // Qt's serial ports have no DTR/DSR handshake.
     default:
         return FT_INVALID_PARAMETER;
     }
