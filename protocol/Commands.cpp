@@ -19,8 +19,10 @@ QString DateText(const QDate& date) {
     return QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd"));
 }
 
-QString DateTimeText(const QDateTime& dateTime) {
-    return QLocale::c().toString(dateTime, QStringLiteral("yyyy-MM-dd HH:mm"));
+QString DateTimeText(const QDate& date, int hour, int minute) {
+    return DateText(date) + QStringLiteral(" %1:%2")
+                                .arg(hour, 2, 10, QLatin1Char('0'))
+                                .arg(minute, 2, 10, QLatin1Char('0'));
 }
 
 QString DateTimeLine(const QString& dateTimeText) {
@@ -30,10 +32,9 @@ QString DateTimeLine(const QString& dateTimeText) {
 int CountFromReply(const QString& reply) {
     // A reply too short to hold both digits counts as nothing stored, like any other non-hex field.
     constexpr qsizetype countPosition = 2;
-    constexpr qsizetype countLength = 2;
-    if (reply.size() < countPosition + countLength)
+    if (reply.size() < CountReplyLength)
         return 0;
-    return HexToInt(reply.mid(countPosition, countLength));
+    return HexToInt(reply.mid(countPosition, CountReplyLength - countPosition));
 }
 
 } // namespace protocol

@@ -1,6 +1,5 @@
 #include "Record.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace protocol {
@@ -98,27 +97,17 @@ qint16 HexToInt(const QString& text) {
     return static_cast<qint16>(value >= 0x8000 ? value - 0x10000 : value);
 }
 
-bool IsWellFormedRecord(const QString& reply) {
+bool IsRecord(const QString& reply) {
+    constexpr qsizetype DateTimeDigits = 10;
     if (reply.size() < RecordLength) {
         return false;
     }
-    const auto twoDigits = [&reply](qsizetype position) {
-        const QChar tens = reply.at(position - 1);
-        const QChar ones = reply.at(position);
-        if (tens < u'0' || tens > u'9' || ones < u'0' || ones > u'9') {
-            return -1;
+    for (qsizetype i = 0; i < DateTimeDigits; ++i) {
+        if (reply.at(i) < u'0' || reply.at(i) > u'9') {
+            return false;
         }
-        return (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');
-    };
-    const int month = twoDigits(3);
-    const int day = twoDigits(5);
-    const int hour = twoDigits(7);
-    const int minute = twoDigits(9);
-    if (twoDigits(1) < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59) {
-        return false;
     }
-    for (qsizetype i = 10; i < RecordLength; ++i) {
+    for (qsizetype i = DateTimeDigits; i < RecordLength; ++i) {
         if (HexDigitValue(reply.at(i)) < 0) {
             return false;
         }
@@ -126,40 +115,47 @@ bool IsWellFormedRecord(const QString& reply) {
     return true;
 }
 
-bool HoldsLaterRecord(const QString& reply, qsizetype freshLength) {
-    const qsizetype end = std::min(freshLength, reply.size());
-    for (qsizetype start = RecordLength; start + RecordLength <= end; ++start) {
-        if (IsWellFormedRecord(QStringView(reply).mid(start, RecordLength).toString())) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString TimeStampText(const QString& reply) {
     return QStringLiteral("20") + reply.mid(0, 2) + u'-' + reply.mid(2, 2) + u'-' +
            reply.mid(4, 2) + QStringLiteral("  ") + reply.mid(6, 2) + u':' + reply.mid(8, 2);
 }
 
-MeasurementTexts ApplyRecord(const QString& reply, MeasurementTexts shown, const QLocale& locale) {
+RecordTexts DecodeRecord(const QString& reply, const QLocale& locale) {
     const QString mm = QStringLiteral(" mm");
-    shown.measTime = TimeStampText(reply);
+    RecordTexts record;
+    record.measTime = TimeStampText(reply);
     if (IsSizeGiven(reply, 11)) {
-        shown.sidA.clear();
-        shown.sidB.clear();
-        shown.dia = FieldText(reply, 11, 2, 0, locale, mm);
+        record.sidA = QString();
+        record.sidB = QString();
+        record.dia = FieldText(reply, 11, 2, 0, locale, mm);
     }
     if (IsSizeGiven(reply, 13)) {
-        shown.dia.clear();
-        shown.sidA = FieldText(reply, 13, 2, 0, locale, mm);
+        record.dia = QString();
+        record.sidA = FieldText(reply, 13, 2, 0, locale, mm);
     }
     if (IsSizeGiven(reply, 15))
-        shown.sidB = FieldText(reply, 15, 2, 0, locale, mm);
-    shown.langd = FieldText(reply, 17, 2, 1, locale, QStringLiteral(" m"));
-    shown.area = FieldText(reply, 19, 4, 2, locale, QStringLiteral(" m2"));
-    shown.flode = FieldText(reply, 23, 4, 1, locale, QStringLiteral(" l/s"));
-    shown.flodesgrans = FieldText(reply, 27, 4, 2, locale, QStringLiteral(" l/s"));
+        record.sidB = FieldText(reply, 15, 2, 0, locale, mm);
+    record.langd = FieldText(reply, 17, 2, 1, locale, QStringLiteral(" m"));
+    record.area = FieldText(reply, 19, 4, 2, locale, QStringLiteral(" m2"));
+    record.flode = FieldText(reply, 23, 4, 1, locale, QStringLiteral(" l/s"));
+    record.flodesgrans = FieldText(reply, 27, 4, 2, locale, QStringLiteral(" l/s"));
+    return record;
+}
+
+MeasurementTexts ApplyRecord(const RecordTexts& record, MeasurementTexts shown) {
+    shown.measTime = record.measTime;
+    shown.dia = record.dia.value_or(shown.dia);
+    shown.sidA = record.sidA.value_or(shown.sidA);
+    shown.sidB = record.sidB.value_or(shown.sidB);
+    shown.langd = record.langd;
+    shown.area = record.area;
+    shown.flode = record.flode;
+    shown.flodesgrans = record.flodesgrans;
     return shown;
+}
+
+MeasurementTexts ApplyRecord(const QString& reply, MeasurementTexts shown, const QLocale& locale) {
+    return ApplyRecord(DecodeRecord(reply, locale), std::move(shown));
 }
 
 } // namespace protocol

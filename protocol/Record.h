@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 namespace protocol {
 
 constexpr int RecordLength = 30;
@@ -32,22 +34,32 @@ struct MeasurementTexts {
     }
 };
 
-// Whether the reply starts with a record as the instrument writes it: a plausible date and time in
-// ten decimal digits, then twenty hexadecimal digits. Bytes left in the receive queue from an
-// earlier exchange land in front of a record and shift every field; such a reply must not be
-// shown as a measurement.
-bool IsWellFormedRecord(const QString& reply);
-
-// Whether another record starts behind the first one within the first freshLength characters:
-// one selection brings one record, so a second means the first was left over from an earlier
-// exchange.
-bool HoldsLaterRecord(const QString& reply, qsizetype freshLength);
+// Whether the reply starts with a record as the instrument writes it: ten decimal digits (date
+// and time, taken as they stand), then twenty hexadecimal digits. Nothing behind the first thirty
+// characters is looked at.
+bool IsRecord(const QString& reply);
 
 // "20YY-MM-DD  HH:MM" from the first ten characters, copied as they stand.
 QString TimeStampText(const QString& reply);
 
-// The boxes after showing the record in reply on top of what they showed: a size box that the
-// record leaves alone ("00" fields) keeps its text.
+// The display texts of a record. A size field of "00" says nothing about its box, and a given
+// diameter or side A empties the boxes of the other shape: a size box the record leaves alone
+// has no value here (std::nullopt) and keeps whatever it showed.
+struct RecordTexts {
+    QString measTime;
+    std::optional<QString> dia;
+    std::optional<QString> sidA;
+    std::optional<QString> sidB;
+    QString langd;
+    QString area;
+    QString flode;
+    QString flodesgrans;
+};
+
+RecordTexts DecodeRecord(const QString& reply, const QLocale& locale = QLocale());
+
+// The boxes after showing the record on top of what they showed.
+MeasurementTexts ApplyRecord(const RecordTexts& record, MeasurementTexts shown);
 MeasurementTexts ApplyRecord(const QString& reply, MeasurementTexts shown,
                              const QLocale& locale = QLocale());
 

@@ -6,47 +6,40 @@ namespace {
 const QString LineBreak = QStringLiteral("\r\n");
 }
 
-QString FormatNumber(qint64 number) {
-    return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
-}
-
-QString CutAtNul(const QString& text) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return nul < 0 ? text : text.left(nul);
-}
-
 DebugLog::DebugLog(QPlainTextEdit* box) : QObject(box), box_(box) {
-    text_ = box_->toPlainText();
+    text_.Reset(box_->toPlainText());
     // The operator may type into the log; later lines are appended to what stands there then.
     connect(box_, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing_) {
-            text_ = box_->toPlainText().replace(QLatin1Char('\n'), LineBreak);
+            text_.Reset(box_->toPlainText().replace(QLatin1Char('\n'), LineBreak));
         }
     });
 }
 
-void DebugLog::Clear() {
-    text_.clear();
+void DebugLog::Apply(const instrument::LogStep& step) {
+    text_.Apply(step);
     Show();
+}
+
+void DebugLog::Clear() {
+    Apply({instrument::LogStep::Action::Clear, {}, std::nullopt});
 }
 
 void DebugLog::Set(const QString& line) {
-    text_ = CutAtNul(line);
-    Show();
+    Apply({instrument::LogStep::Action::Replace, line, std::nullopt});
 }
 
 void DebugLog::Append(const QString& line) {
-    text_ += LineBreak + CutAtNul(line);
-    Show();
+    Apply({instrument::LogStep::Action::Append, line, std::nullopt});
 }
 
 void DebugLog::AppendStatus(const QString& label, qint32 status) {
-    Append(label + FormatNumber(status));
+    Apply({instrument::LogStep::Action::Append, label, status});
 }
 
 void DebugLog::Show() {
     showing_ = true;
-    QString shown = text_;
+    QString shown = text_.Text();
     box_->setPlainText(shown.replace(LineBreak, QStringLiteral("\n")));
     box_->moveCursor(QTextCursor::End);
     showing_ = false;

@@ -1,35 +1,37 @@
 #pragma once
-// The debug log in the window's debug pane. Lines are joined by CR LF, a line is cut at its first
-// NUL (replies arrive in a fixed buffer padded with NULs), and statuses and counters are written
-// as a number with a leading space when it is not negative.
+// The debug log in the window's debug pane: the log's text (LogText) shown in a text box, which
+// the operator may also type into.
+
+#include "InstrumentSession.h"
+#include "LogText.h"
+#include "MeasurementDisplay.h"
 
 #include <QObject>
 #include <QString>
 
 class QPlainTextEdit;
 
-// " 5" for 5, "-1" for -1.
-QString FormatNumber(qint64 number);
-// The text up to its first NUL character.
-QString CutAtNul(const QString& text);
+using instrument::CutAtNul;
+using instrument::FormatNumber;
 
 class DebugLog : public QObject {
     Q_OBJECT
 public:
     explicit DebugLog(QPlainTextEdit* box);
 
+    void Apply(const instrument::LogStep& step);
     void Clear();
     // Replaces the whole log with one line (no leading CR LF).
     void Set(const QString& line);
     void Append(const QString& line);
     void AppendStatus(const QString& label, qint32 status);
 
-    const QString& Text() const { return text_; }
+    const QString& Text() const { return text_.Text(); }
 
 private:
     void Show();
 
     QPlainTextEdit* box_;
-    QString text_;
+    instrument::LogText text_;
     bool showing_ = false;
 };

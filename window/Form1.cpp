@@ -4,7 +4,7 @@
 #include "ui_Form1.h"
 
 #include "Commands.h"
-#include "Module1.h"
+#include "LocalTime.h"
 #include "Platform.h"
 #include "ProtocolPrinter.h"
 #include "Record.h"
@@ -17,21 +17,8 @@
 
 namespace {
 
-// A record reply shorter than this did not bring a whole record: what stands at the record's
-// positions is then the tail of an earlier reply, not this measurement.
-constexpr std::int32_t MinimumRecordBytes = protocol::RecordLength;
-// The count sits at characters 3 and 4 of the count reply.
-constexpr std::int32_t MinimumCountBytes = 4;
-
-const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
-const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
-const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
-const QString WriteOkText = QStringLiteral("Write OK");
-
-QDateTime ToQDateTime(const LocalDateTime& t) {
-    return {QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)};
-}
-
+// The instrument's pauses freeze the window; the cursor says so while they last, and only then:
+// never over a question or a message the operator has to answer.
 class BusyCursor {
 public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -46,8 +33,8 @@ const QString Form1::DesignCaption = QStringLiteral("Läckage & provtryckningsag
 
 Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer, Dialogs& dialogs,
              QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), link_(link), platform_(platform),
-      printer_(printer), dialogs_(dialogs) {
+    : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), session_(link, platform),
+      platform_(platform), printer_(printer), dialogs_(dialogs) {
     // The form asks for the Windows face "MS Sans Serif"; elsewhere a like sans-serif stands in.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
@@ -63,10 +50,11 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     }
     log_ = new DebugLog(ui_->txtTest);
 
-    const QDateTime now = ToQDateTime(platform_.Now());
-    const QString dateText = protocol::DateText(now.date());
-    ui_->txtDatumtid->setText(protocol::DateTimeText(now));
-    setWindowTitle(DesignCaption + QString(30, QLatin1Char(' ')) + dateText);
+    const LocalDateTime now = platform_.Now();
+    ui_->txtDatumtid->setText(instrument::DateTimeTextOf(now));
+    // The 30 spaces set the date well apart from the program's name in the caption bar.
+    setWindowTitle(DesignCaption + QString(30, QLatin1Char(' ')) +
+                   protocol::DateText(instrument::DateOf(now)));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
@@ -95,147 +83,77 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
 Form1::~Form1() = default;
 
 void Form1::RunHandler(void (Form1::*handler)()) {
-    if (exited_) {
-        return;
+    if (!exited_) {
+        (this->*handler)();
     }
-    BusyCursor busy;
-    (this->*handler)();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
     if (!exited_) {
-        BusyCursor busy;
         Exit();
     }
     event->accept();
 }
 
-std::int32_t Form1::WriteText(const QString& text) {
-    return link_.WriteText(text.toStdU16String());
-}
-
-QString Form1::ReadReply() {
-    return QString::fromStdU16String(link_.ReadReply());
-}
-
-void Form1::SendDateTimeLine() {
-    // The instrument stores this as the time of what it does next: it must be the time now, not
-    // the time the program was started.
-    ui_->txtDatumtid->setText(protocol::DateTimeText(ToQDateTime(platform_.Now())));
-    lastStatus_ = WriteText(protocol::DateTimeLine(ui_->txtDatumtid->text()));
-}
-
-void Form1::Connect() {
-    log_->Clear();
-    const int deviceCount = link_.GetDeviceCount();
-    log_->Set(QStringLiteral("Antal funna enheter = ") + FormatNumber(deviceCount));
-    const QString description = QString::fromStdU16String(link_.GetDeviceDescription());
-    log_->Append(QStringLiteral("Beskrivning = ") + description.left(6));
-
-    lastStatus_ = link_.OpenDevice();
-    log_->AppendStatus(QStringLiteral("Open = "), lastStatus_);
-    lastStatus_ = link_.SetBaudRate(9600);
-    log_->AppendStatus(QStringLiteral("Set BaudRate = "), lastStatus_);
-    lastStatus_ = link_.SetDataCharacteristics();
-    log_->AppendStatus(QStringLiteral("Set Characteristics = "), lastStatus_);
-    lastStatus_ = link_.SetFlowControl();
-    log_->AppendStatus(QStringLiteral("Set FlowControl = "), lastStatus_);
-    lastStatus_ = link_.SetTimeouts();
-    log_->AppendStatus(QStringLiteral("Set Timeouts = "), lastStatus_);
-
-    lastStatus_ = WriteText(protocol::CountCommand);
-    platform_.Sleep(protocol::PauseAfterCountMs);
-    log_->AppendStatus(QStringLiteral("Write = "), lastStatus_);
-
-    lastReply_.clear();
-    lastReply_ = ReadReply();
-    // Without a fresh count reply the count characters are whatever an earlier reply left there.
-    measCount_ =
-        link_.BytesReturned() >= MinimumCountBytes ? protocol::CountFromReply(lastReply_) : 0;
-    ui_->txtAntal->setText(FormatNumber(measCount_));
-    measNr_ = 1;
-
-    if (measCount_ <= 0) {
-        ui_->txtMeas_time->setText(NoMeasurementsText);
-        return;
+void Form1::ShowExchange(const instrument::Exchange& exchange) {
+    for (const instrument::LogStep& step : exchange.log) {
+        log_->Apply(step);
     }
-    ui_->txtStega->setText(FormatNumber(measNr_));
-    lastStatus_ = WriteText(*protocol::SelectionCommand(measNr_));
-    platform_.Sleep(protocol::PauseAfterConnectSelectionMs);
-    SendDateTimeLine();
-    lastReply_.clear();
-    ReadAndShowMeasurement();
-    ShowBrowseButtons();
-}
-
-void Form1::Previous() {
-    measNr_ = std::max(measNr_ - 1, 1);
-    ui_->txtStega->setText(FormatNumber(measNr_));
-    ui_->txtAntal->setText(FormatNumber(measCount_));
-    const auto selection = protocol::SelectionCommand(measNr_);
-    if (selection) {
-        lastStatus_ = WriteText(*selection);
+    if (exchange.dateTimeText) {
+        ui_->txtDatumtid->setText(*exchange.dateTimeText);
     }
-    platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
-    // Only a write of this click may be reported as one.
-    if (selection && lastStatus_ == 0) {
-        log_->Append(WriteOkText);
-    }
-    ReadAndShowMeasurement();
-}
-
-void Form1::Next() {
-    measNr_ = std::min(measNr_ + 1, measCount_);
-    ui_->txtStega->setText(FormatNumber(measNr_));
-    ui_->txtAntal->setText(FormatNumber(measCount_));
-    if (const auto selection = protocol::SelectionCommand(measNr_)) {
-        lastStatus_ = WriteText(*selection);
-    }
-    platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
-    SendDateTimeLine();
-    if (lastStatus_ == 0) {
-        log_->Append(WriteOkText);
-    }
-    ReadAndShowMeasurement();
-}
-
-void Form1::ReadAndShowMeasurement() {
-    lastReply_ = ReadReply();
-    if (link_.BytesReturned() < MinimumRecordBytes) {
-        ShowNoMeasurement(NoAnswerText);
-    } else if (!protocol::IsWellFormedRecord(lastReply_) ||
-               protocol::HoldsLaterRecord(lastReply_, link_.BytesReturned())) {
-        ShowNoMeasurement(UnreadableAnswerText);
-    } else {
-        ShowMeasurement(lastReply_);
+    if (exchange.selection) {
+        Display(instrument::Show(Displayed(), *exchange.selection));
     }
 }
 
-void Form1::ShowNoMeasurement(const QString& reason) {
-    // Whatever the boxes showed belongs to another measurement: it must not be read, or printed,
-    // as this one.
-    ui_->txtMeas_time->setText(reason);
-    for (QLineEdit* box : {ui_->txtDia, ui_->txtSidA, ui_->txtSidB, ui_->txtLangd, ui_->txtArea,
-                           ui_->txtFlode, ui_->txtFlodesgrans}) {
-        box->clear();
-    }
+instrument::MeasurementDisplay Form1::Displayed() const {
+    return {ui_->txtStega->text(),
+            ui_->txtAntal->text(),
+            {ui_->txtMeas_time->text(), ui_->txtDia->text(), ui_->txtSidA->text(),
+             ui_->txtSidB->text(), ui_->txtLangd->text(), ui_->txtArea->text(),
+             ui_->txtFlode->text(), ui_->txtFlodesgrans->text()}};
+}
+
+void Form1::Display(const instrument::MeasurementDisplay& shown) {
+    ui_->txtStega->setText(shown.stega);
+    ui_->txtAntal->setText(shown.antal);
+    ui_->txtMeas_time->setText(shown.texts.measTime);
+    ui_->txtDia->setText(shown.texts.dia);
+    ui_->txtSidA->setText(shown.texts.sidA);
+    ui_->txtSidB->setText(shown.texts.sidB);
+    ui_->txtLangd->setText(shown.texts.langd);
+    ui_->txtArea->setText(shown.texts.area);
+    ui_->txtFlode->setText(shown.texts.flode);
+    ui_->txtFlodesgrans->setText(shown.texts.flodesgrans);
 }
 
 void Form1::ShowMeasurement(const QString& reply) {
-    protocol::MeasurementTexts shown{
-        ui_->txtMeas_time->text(), ui_->txtDia->text(),         ui_->txtSidA->text(),
-        ui_->txtSidB->text(),      ui_->txtLangd->text(),       ui_->txtArea->text(),
-        ui_->txtFlode->text(),     ui_->txtFlodesgrans->text(),
-    };
-    const protocol::MeasurementTexts next = protocol::ApplyRecord(reply, shown);
-    ui_->txtMeas_time->setText(next.measTime);
-    ui_->txtDia->setText(next.dia);
-    ui_->txtSidA->setText(next.sidA);
-    ui_->txtSidB->setText(next.sidB);
-    ui_->txtLangd->setText(next.langd);
-    ui_->txtArea->setText(next.area);
-    ui_->txtFlode->setText(next.flode);
-    ui_->txtFlodesgrans->setText(next.flodesgrans);
+    instrument::MeasurementDisplay shown = Displayed();
+    shown.texts = protocol::ApplyRecord(reply, shown.texts);
+    Display(shown);
+}
+
+void Form1::Connect() {
+    instrument::Exchange exchange;
+    {
+        BusyCursor busy;
+        exchange = session_.Connect();
+    }
+    ShowExchange(exchange);
+    if (exchange.selection && exchange.selection->kind != instrument::ReplyKind::NoMeasurements) {
+        ShowBrowseButtons();
+    }
+}
+
+void Form1::Previous() {
+    BusyCursor busy;
+    ShowExchange(session_.Previous());
+}
+
+void Form1::Next() {
+    BusyCursor busy;
+    ShowExchange(session_.Next());
 }
 
 void Form1::ShowBrowseButtons() {
@@ -246,30 +164,20 @@ void Form1::ShowBrowseButtons() {
 }
 
 void Form1::SetClock() {
-    log_->Clear();
-    lastStatus_ = WriteText(protocol::ClockCommand);
-    platform_.Sleep(protocol::PauseAfterClockMs);
-    SendDateTimeLine();
-    if (lastStatus_ == 0) {
-        log_->Append(WriteOkText);
-    }
-    lastReply_ = ReadReply();
+    BusyCursor busy;
+    ShowExchange(session_.SetClock());
 }
 
 void Form1::Erase() {
     if (dialogs_.ConfirmErase(this)) {
-        lastStatus_ = WriteText(protocol::EraseCommand);
+        BusyCursor busy;
+        ShowExchange(session_.Erase());
     }
 }
 
 void Form1::SendText() {
-    log_->Clear();
-    lastStatus_ = WriteText(ui_->txtSend->text());
-    if (lastStatus_ == 0) {
-        log_->Append(WriteOkText);
-    }
-    lastReply_ = ReadReply();
-    log_->Append(QStringLiteral("Send Read = ") + lastReply_);
+    BusyCursor busy;
+    ShowExchange(session_.SendText(ui_->txtSend->text()));
 }
 
 void Form1::PrintProtocol() {
@@ -285,7 +193,7 @@ void Form1::PrintProtocol() {
         ui_->txtFlodesgrans->text(),
         ui_->txtAnm->toPlainText(),
     };
-    const QDate printDate = ToQDateTime(platform_.Now()).date();
+    const QDate printDate = instrument::DateOf(platform_.Now());
     switch (printer_.Print(print::ComposeProtocolPage(fields, printDate))) {
     case print::PrintOutcome::Printed:
         break;
@@ -302,8 +210,9 @@ void Form1::PrintProtocol() {
 
 void Form1::Exit() {
     exited_ = true;
-    lastStatus_ = WriteText(protocol::QuitCommand);
-    platform_.Sleep(protocol::PauseAfterQuitMs);
-    link_.CloseDevice();
+    {
+        BusyCursor busy;
+        session_.Quit();
+    }
     emit Exited();
 }

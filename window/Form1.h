@@ -4,6 +4,8 @@
 // that thread, so clicks and a close request that arrive meanwhile run afterwards, in order.
 
 #include "DebugLog.h"
+#include "InstrumentSession.h"
+#include "MeasurementDisplay.h"
 
 #include <QWidget>
 
@@ -32,10 +34,10 @@ public:
     // Decodes a measurement record into the measurement boxes.
     void ShowMeasurement(const QString& reply);
 
-    std::int32_t LastStatus() const { return lastStatus_; }
-    const QString& LastReply() const { return lastReply_; }
-    std::int32_t MeasNr() const { return measNr_; }
-    std::int32_t MeasCount() const { return measCount_; }
+    std::int32_t LastStatus() const { return session_.LastStatus(); }
+    const QString& LastReply() const { return session_.LastReply(); }
+    std::int32_t MeasNr() const { return session_.MeasNr(); }
+    std::int32_t MeasCount() const { return session_.MeasCount(); }
     const DebugLog& Log() const { return *log_; }
     bool HasExited() const { return exited_; }
 
@@ -56,25 +58,19 @@ private:
     void PrintProtocol();
     void Exit();
 
-    // Runs a click handler with the busy cursor, unless the program is already on its way out.
+    // Runs a click handler unless the program is already on its way out.
     void RunHandler(void (Form1::*handler)());
-    void SendDateTimeLine();
-    void ReadAndShowMeasurement();
-    void ShowNoMeasurement(const QString& reason);
-    QString ReadReply();
-    std::int32_t WriteText(const QString& text);
+    // Draws what a command left to show.
+    void ShowExchange(const instrument::Exchange& exchange);
+    instrument::MeasurementDisplay Displayed() const;
+    void Display(const instrument::MeasurementDisplay& shown);
     void ShowBrowseButtons();
 
     std::unique_ptr<Ui::Form1> ui_;
-    Module1& link_;
+    instrument::InstrumentSession session_;
     Platform& platform_;
     print::ProtocolPrinter& printer_;
     Dialogs& dialogs_;
     DebugLog* log_;
-
-    std::int32_t lastStatus_ = 0;
-    QString lastReply_;
-    std::int32_t measNr_ = 0;
-    std::int32_t measCount_ = 0;
     bool exited_ = false;
 };

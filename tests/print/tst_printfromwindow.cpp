@@ -150,20 +150,26 @@ private slots:
                  }));
     }
 
-    void laterConnectWithoutMeasurementPrintsThatOverOlderValues() {
+    void laterConnectWithoutMeasurementPrintsNoOlderValue() {
         PrintingWindow window;
         window.Click("cmdAnslut");
+        window.Click("cmdRight");
         window.instrument.SetRecords({});
         window.Click("cmdAnslut");
 
         const QString pdf = PrintedDocument(window);
         QVERIFY2(pdf.startsWith(cups_.Folder()), qPrintable(pdf));
-        const QStringList lines = TextLines(pdf);
-        QVERIFY2(lines.size() == 13, qPrintable(lines.join(QLatin1Char('\n'))));
-        QCOMPARE(lines[4], QStringLiteral("Tidpunkt för mätning: Inga lagrade mätvärden"));
-        QCOMPARE(lines[5], QStringLiteral("Diameter: 200 mm"));
-        QCOMPARE(lines[6], QStringLiteral("Sida A och B:"));
-        QCOMPARE(lines[9], QStringLiteral("Läckflöde: 0,0 l/s"));
+        QCOMPARE(TextLines(pdf).mid(3, 8),
+                 (QStringList{
+                     QStringLiteral("Fastighetsbeteckning"),
+                     QStringLiteral("Tidpunkt för mätning: Inga lagrade mätvärden"),
+                     QStringLiteral("Diameter:"),
+                     QStringLiteral("Sida A och B:"),
+                     QStringLiteral("Skorstenslängd:"),
+                     QStringLiteral("Skorstensarea:"),
+                     QStringLiteral("Läckflöde:"),
+                     QStringLiteral("Flödesgräns:"),
+                 }));
     }
 };
 

@@ -75,8 +75,10 @@ private slots:
               QLocale(QLocale::English, QLocale::UnitedStates)}) {
             QLocale::setDefault(locale);
             QCOMPARE(DateText(dateTime.date()), date);
-            QCOMPARE(DateTimeText(dateTime), dateTime16);
-            const QString line = DateTimeLine(DateTimeText(dateTime));
+            const QString text =
+                DateTimeText(dateTime.date(), dateTime.time().hour(), dateTime.time().minute());
+            QCOMPARE(text, dateTime16);
+            const QString line = DateTimeLine(text);
             QCOMPARE(line.size(), 18);
             QCOMPARE(line, dateTime16 + "\r\n");
         }

@@ -52,9 +52,9 @@ class TestRecord : public QObject {
     Q_OBJECT
 
 private slots:
-    void wellFormedRecord_data() {
+    void isRecord_data() {
         QTest::addColumn<QString>("reply");
-        QTest::addColumn<bool>("wellFormed");
+        QTest::addColumn<bool>("isRecord");
         const QString record = QStringLiteral("1003070945C800001904D200190032");
         QTest::newRow("record") << record << true;
         QTest::newRow("record, line end and stale tail")
@@ -65,43 +65,34 @@ private slots:
         QTest::newRow("cut short") << record.left(29) << false;
         QTest::newRow("line end left in front") << QStringLiteral("\r\n") + record << false;
         QTest::newRow("answer left in front") << QStringLiteral("OK\r\n") + record << false;
-        QTest::newRow("one digit left in front") << QStringLiteral("5") + record << false;
-        QTest::newRow("month 13") << QStringLiteral("1013070945C800001904D200190032") << false;
-        QTest::newRow("day 00") << QStringLiteral("1003000945C800001904D200190032") << false;
-        QTest::newRow("hour 24") << QStringLiteral("1003072445C800001904D200190032") << false;
-        QTest::newRow("minute 60") << QStringLiteral("1003070960C800001904D200190032") << false;
+        // A digit left in front shifts every field into other record-shaped text: only emptying
+        // the receive queue before a selection keeps such leftovers out.
+        QTest::newRow("one digit left in front") << QStringLiteral("5") + record << true;
+        // The date and time digits are the instrument's: a clock never set gives month 00.
+        QTest::newRow("month 00, day 00")
+            << QStringLiteral("1000000945C800001904D200190032") << true;
+        QTest::newRow("month 13, hour 24, minute 60")
+            << QStringLiteral("1013072460C800001904D200190032") << true;
+        QTest::newRow("the same record twice")
+            << record + QStringLiteral("\r\n") + record + QStringLiteral("\r\n") << true;
+        QTest::newRow("letter in the date")
+            << QStringLiteral("10O3070945C800001904D200190032") << false;
+        QTest::newRow("sign in the time")
+            << QStringLiteral("100307-945C800001904D200190032") << false;
+        QTest::newRow("Arabic-Indic digit in the date")
+            << QStringLiteral("10\u0660307") + QStringLiteral("0945C800001904D200190032") << false;
+        QTest::newRow("not hex at position 30")
+            << QStringLiteral("1003070945C800001904D20019003G") << false;
         QTest::newRow("NUL in a field")
             << QStringLiteral("1003070945C8000019") + QChar(u'\0') + QStringLiteral("4D200190032")
             << false;
         QTest::newRow("first-start buffer") << QString(384, QChar(u'\0')) << false;
     }
 
-    void wellFormedRecord() {
+    void isRecord() {
         QFETCH(QString, reply);
-        QFETCH(bool, wellFormed);
-        QCOMPARE(protocol::IsWellFormedRecord(reply), wellFormed);
-    }
-
-    void laterRecord_data() {
-        QTest::addColumn<QString>("reply");
-        QTest::addColumn<int>("fresh");
-        QTest::addColumn<bool>("later");
-        const QString a = QStringLiteral("1003070945C800001904D200190032");
-        const QString b = QStringLiteral("10030810150096642D0096000C0064");
-        const QString crlf = QStringLiteral("\r\n");
-        QTest::newRow("one record") << a + crlf << 32 << false;
-        QTest::newRow("a record left over in front") << a + crlf + b + crlf << 64 << true;
-        QTest::newRow("back to back") << a + b << 60 << true;
-        QTest::newRow("second one only in the stale tail") << a + crlf + b + crlf << 32 << false;
-        QTest::newRow("second one cut short") << a + crlf + b.left(29) << 61 << false;
-        QTest::newRow("text that is no record") << a + crlf + QString(40, u'7') << 72 << false;
-    }
-
-    void laterRecord() {
-        QFETCH(QString, reply);
-        QFETCH(int, fresh);
-        QFETCH(bool, later);
-        QCOMPARE(protocol::HoldsLaterRecord(reply, fresh), later);
+        QFETCH(bool, isRecord);
+        QCOMPARE(protocol::IsRecord(reply), isRecord);
     }
 
     void hexDec_data() {

@@ -1,5 +1,7 @@
-// The operator's commands against the simulated instrument on a virtual clock: the exact calls,
-// bytes and pauses each click makes, the log it leaves, and what the window then shows.
+// The operator's clicks against the simulated instrument on a virtual clock: what the window shows
+// after each, the log in its pane, the buttons, the questions and messages, and that nothing is
+// left to be read, or printed, as a measurement it is not. The exact calls, bytes and pauses of
+// each command are the conversation's own tests (tests/instrument).
 
 #include "TraceLines.h"
 #include "WindowFixture.h"
@@ -28,16 +30,6 @@ QString Q(const std::string& bytes) {
     return QString::fromStdString(Trace::Quote(bytes));
 }
 
-Lines Configure(int listed = 1) {
-    return {QStringLiteral("FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=%1").arg(listed),
-            "FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 0 \"FT232R USB UART\"",
-            "FT_OpenEx(\"FT232R USB UART\", OPEN_BY_DESCRIPTION) -> 0",
-            "FT_SetBaudRate(9600) -> 0",
-            "FT_SetDataCharacteristics(8, 0, 0) -> 0",
-            "FT_SetFlowControl(0, 0, 0) -> 0",
-            "FT_SetTimeouts(5000, 0) -> 0"};
-}
-
 Lines Read(const std::string& reply) {
     return {"Sleep(500)", QStringLiteral("FT_GetStatus() -> 0 rx=%1").arg(reply.size()),
             QStringLiteral("FT_Read(%1) -> 0 %2").arg(reply.size()).arg(Q(reply))};
@@ -47,25 +39,12 @@ QString Write(const std::string& bytes, int status = 0) {
     return QStringLiteral("FT_Write(%1, %2) -> %3").arg(Q(bytes)).arg(bytes.size()).arg(status);
 }
 
-QString CountReply(int count) {
-    return QStringLiteral("#C%1\r\n").arg(count, 2, 16, QLatin1Char('0')).toUpper();
-}
+const char* const ValueBoxes[] = {"txtDia",  "txtSidA",  "txtSidB",       "txtLangd",
+                                  "txtArea", "txtFlode", "txtFlodesgrans"};
 
 const QString ConnectedLog = QStringLiteral(
     "Antal funna enheter =  1\r\nBeskrivning = FT232R\r\nOpen =  0\r\nSet BaudRate =  0\r\n"
     "Set Characteristics =  0\r\nSet FlowControl =  0\r\nSet Timeouts =  0\r\nWrite =  0");
-
-std::vector<std::string> Records(int count) {
-    std::vector<std::string> records;
-    for (int i = 0; i < count; ++i) {
-        // Distinct time stamps: day = i + 1, so a stale record is told from the right one.
-        records.push_back(QStringLiteral("1004%1%2C800001904D200190032")
-                              .arg(i + 1, 2, 10, QLatin1Char('0'))
-                              .arg(1000 + i, 4, 10, QLatin1Char('0'))
-                              .toStdString());
-    }
-    return records;
-}
 
 // Forwards to the virtual platform and lets a test act while a handler pauses, as a person
 // clicking into a frozen window would.
@@ -92,12 +71,11 @@ Q_DECLARE_METATYPE(print::PrintOutcome)
 class TestHandlers : public QObject {
     Q_OBJECT
 private slots:
-    void clicksSendExactlyTheProtocol_data();
-    void clicksSendExactlyTheProtocol();
     void connectShowsTheFirstMeasurement();
     void connectWithNothingStored();
     void connectWithoutDevice();
-    void browsingPastTenSendsNoSelection();
+    void sendTakesTheTypedTextAndLogsTheReply();
+    void aMessageInPlaceOfAMeasurementEmptiesTheValues();
     void nothingStoredAfterASecondConnect();
     void dateTimeLineCarriesTheTimeItIsSent();
     void eraseAsksFirst_data();
@@ -105,104 +83,10 @@ private slots:
     void exitSendsQuitOnceHoweverLeft();
     void clicksDuringAPauseRunAfterTheHandler();
     void everyFailingCallLeavesNoStaleMeasurement();
-    void bytesLeftInFrontOfARecordAreNotShownAsIt();
     void printTellsWhenNothingWasPrinted_data();
     void printTellsWhenNothingWasPrinted();
     void printProblemIsAMessageBox();
 };
-
-void TestHandlers::clicksSendExactlyTheProtocol_data() {
-    QTest::addColumn<int>("stored");
-    QTest::addColumn<QStringList>("given");
-    QTest::addColumn<QString>("click");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QStringList>("expectedTrace");
-    QTest::addColumn<QString>("expectedLog");
-
-    const std::string r1 = Round + "\r\n";
-    const std::string r2 = Rectangular + "\r\n";
-    const std::string r3 = Third + "\r\n";
-    const std::string line = "2010-03-07 09:45\r\n";
-    const std::string lineLater = "2010-03-07 09:46\r\n";
-    const std::string lineLatest = "2010-03-07 09:48\r\n";
-
-    QTest::newRow("connect, 3 stored")
-        << 3 << Lines{} << "cmdAnslut"
-        << ""
-        << Configure() + Lines{Write("X"), "Sleep(1000)"} + Read(CountReply(3).toStdString()) +
-               Lines{Write("1"), "Sleep(500)", Write(line)} + Read(r1)
-        << ConnectedLog;
-    QTest::newRow("connect, 0 stored")
-        << 0 << Lines{} << "cmdAnslut"
-        << "" << Configure() + Lines{Write("X"), "Sleep(1000)"} + Read(CountReply(0).toStdString())
-        << ConnectedLog;
-    QTest::newRow("connect twice")
-        << 3 << Lines{"cmdAnslut"} << "cmdAnslut"
-        << ""
-        << Lines{Configure().mid(0, 2)} +
-               Lines{"FT_OpenEx(\"FT232R USB UART\", OPEN_BY_DESCRIPTION) -> 3"} +
-               Configure().mid(3) + Lines{Write("X"), "Sleep(1000)"} +
-               Read(CountReply(3).toStdString()) +
-               Lines{Write("1"), "Sleep(500)", Write(lineLater)} + Read(r1)
-        << QString(ConnectedLog).replace("Open =  0", "Open =  3");
-    QTest::newRow("previous at 1")
-        << 3 << Lines{"cmdAnslut"} << "cmdLeft"
-        << "" << Lines{Write("1"), "Sleep(200)"} + Read(r1) << ConnectedLog + "\r\nWrite OK";
-    QTest::newRow("next to 2") << 3 << Lines{"cmdAnslut"} << "cmdRight"
-                               << "" << Lines{Write("2"), "Sleep(200)", Write(lineLater)} + Read(r2)
-                               << ConnectedLog + "\r\nWrite OK";
-    QTest::newRow("next at the last")
-        << 3 << Lines{"cmdAnslut", "cmdRight", "cmdRight"} << "cmdRight"
-        << "" << Lines{Write("3"), "Sleep(200)", Write(lineLatest)} + Read(r3)
-        << ConnectedLog + "\r\nWrite OK\r\nWrite OK\r\nWrite OK";
-    QTest::newRow("set clock") << 3 << Lines{"cmdAnslut"} << "cmdDatumTid"
-                               << ""
-                               << Lines{Write("T"), "Sleep(500)", Write(lineLater)} + Read("OK\r\n")
-                               << "\r\nWrite OK";
-    QTest::newRow("send empty") << 3 << Lines{"cmdAnslut"} << "cmdSend"
-                                << "" << Lines{Write("")} + Read("")
-                                << "\r\nWrite OK\r\nSend Read = " + QString::fromStdString(r1);
-    QTest::newRow("send X") << 3 << Lines{"cmdAnslut"} << "cmdSend"
-                            << "X" << Lines{Write("X")} + Read("#C03\r\n")
-                            << "\r\nWrite OK\r\nSend Read = #C03\r\n" +
-                                   QString::fromStdString(r1.substr(6));
-    QTest::newRow("send åäö, one byte each")
-        << 3 << Lines{"cmdAnslut"} << "cmdSend"
-        << "åäö" << Lines{Write("\xE5\xE4\xF6")} + Read("?\r\n")
-        << "\r\nWrite OK\r\nSend Read = ?\r\n" + QString::fromStdString(r1.substr(3));
-    QTest::newRow("exit before any connect")
-        << 3 << Lines{} << "cmdAvsluta"
-        << "" << Lines{Write("Q", 1), "Sleep(500)", "FT_Close() -> 1"} << "";
-    QTest::newRow("exit after connect")
-        << 3 << Lines{"cmdAnslut"} << "cmdAvsluta"
-        << "" << Lines{Write("Q"), "Sleep(500)", "FT_Close() -> 0"} << ConnectedLog;
-}
-
-void TestHandlers::clicksSendExactlyTheProtocol() {
-    QFETCH(int, stored);
-    QFETCH(QStringList, given);
-    QFETCH(QString, click);
-    QFETCH(QString, typed);
-    QFETCH(QStringList, expectedTrace);
-    QFETCH(QString, expectedLog);
-
-    WindowFixture f;
-    f.instrument.SetRecords({Round, Rectangular, Third});
-    if (stored == 0) {
-        f.instrument.SetRecords({});
-    }
-    for (const QString& name : given) {
-        f.Click(name.toLatin1().constData());
-        // The operator takes a minute between clicks; the clock moves on.
-        f.platform.Sleep(60'000);
-    }
-    f.trace.Clear();
-    f.Control<QLineEdit>("txtSend")->setText(typed);
-    f.Click(click.toLatin1().constData());
-
-    QCOMPARE(TraceLines(f.trace), expectedTrace);
-    QCOMPARE(f.form->Log().Text(), expectedLog);
-}
 
 void TestHandlers::connectShowsTheFirstMeasurement() {
     WindowFixture f;
@@ -223,6 +107,7 @@ void TestHandlers::connectShowsTheFirstMeasurement() {
     }
     QCOMPARE(f.form->MeasNr(), 1);
     QCOMPARE(f.form->MeasCount(), 3);
+    QCOMPARE(f.Text("txtTest"), QString(ConnectedLog).replace("\r\n", "\n"));
 
     f.Click("cmdRight");
     QCOMPARE(f.Text("txtStega"), QStringLiteral(" 2"));
@@ -254,80 +139,69 @@ void TestHandlers::connectWithoutDevice() {
     f.instrument.SetDevices({});
     f.form->show();
     f.Click("cmdAnslut");
-    const QStringList expected = {"FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=0",
-                                  "FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 2 \"\"",
-                                  "FT_OpenEx(\"\", OPEN_BY_DESCRIPTION) -> 2",
-                                  "FT_SetBaudRate(9600) -> 1",
-                                  "FT_SetDataCharacteristics(8, 0, 0) -> 1",
-                                  "FT_SetFlowControl(0, 0, 0) -> 1",
-                                  "FT_SetTimeouts(5000, 0) -> 1",
-                                  Write("X", 1),
-                                  "Sleep(1000)",
-                                  "Sleep(500)",
-                                  "FT_GetStatus() -> 1 rx=0",
-                                  "FT_Read(0) -> 1 \"\""};
-    QCOMPARE(TraceLines(f.trace), expected);
     QCOMPARE(f.form->Log().Text(),
              QStringLiteral("Antal funna enheter =  0\r\nBeskrivning = \r\nOpen =  2\r\n"
                             "Set BaudRate =  1\r\nSet Characteristics =  1\r\n"
                             "Set FlowControl =  1\r\nSet Timeouts =  1\r\nWrite =  1"));
     QCOMPARE(f.Text("txtAntal"), QStringLiteral(" 0"));
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inga lagrade mätvärden"));
+    QVERIFY(f.Control("cmdSkrivUt")->isHidden());
 }
 
-void TestHandlers::browsingPastTenSendsNoSelection() {
+void TestHandlers::sendTakesTheTypedTextAndLogsTheReply() {
     WindowFixture f;
-    f.instrument.SetRecords(Records(12));
+    f.instrument.SetRecords({Round});
     f.Click("cmdAnslut");
-    for (int i = 0; i < 9; ++i) {
-        f.Click("cmdRight");
-    }
-    QCOMPARE(f.form->MeasNr(), 10);
-    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-04-10  10:09"));
-    const QString logBefore = f.form->Log().Text();
-
+    f.Control<QLineEdit>("txtSend")->setText(QStringLiteral("åäö"));
     f.trace.Clear();
+    f.Click("cmdSend");
+    QCOMPARE(TraceLines(f.trace), Lines{Write("\xE5\xE4\xF6")} + Read("?\r\n"));
+    // The reply stands in the fixed buffer in front of the tail of the record read before it.
+    QCOMPARE(f.form->Log().Text(), "\r\nWrite OK\r\nSend Read = ?\r\n" +
+                                       QString::fromStdString(Round.substr(3)) + "\r\n");
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-07  09:45"));
+}
+
+void TestHandlers::aMessageInPlaceOfAMeasurementEmptiesTheValues() {
+    WindowFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.form->show();
+    f.Click("cmdAnslut");
+    f.instrument.SetSilent(true);
     f.Click("cmdRight");
-    QCOMPARE(f.form->MeasNr(), 11);
-    QCOMPARE(f.Text("txtStega"), QStringLiteral(" 11"));
-    QCOMPARE(TraceLines(f.trace), (Lines{"Sleep(200)", Write("2010-03-07 09:45\r\n")} + Read("")));
-    // Measurement 11 cannot be selected: the window must not go on showing measurement 10.
+    QCOMPARE(f.Text("txtStega"), QStringLiteral(" 2"));
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inget svar från instrumentet"));
-    QCOMPARE(f.Text("txtDia"), QString());
-    QCOMPARE(f.Text("txtFlode"), QString());
-
-    // Previous from 11 selects 10 again; from 12 it would write nothing and log nothing.
+    for (const char* name : ValueBoxes) {
+        QVERIFY2(f.Text(name).isEmpty(), name);
+    }
+    f.instrument.SetSilent(false);
     f.Click("cmdRight");
-    QCOMPARE(f.form->MeasNr(), 12);
-    const QString logAt12 = f.form->Log().Text();
-    f.trace.Clear();
-    f.Click("cmdLeft");
-    QCOMPARE(f.form->MeasNr(), 11);
-    QCOMPARE(TraceLines(f.trace), (Lines{"Sleep(200)"} + Read("")));
-    QCOMPARE(f.form->Log().Text(), logAt12);
-    QVERIFY(logAt12.startsWith(logBefore));
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-09  11:30"));
+    QCOMPARE(f.Text("txtDia"), QStringLiteral("160 mm"));
 }
 
 void TestHandlers::nothingStoredAfterASecondConnect() {
     WindowFixture f;
-    f.instrument.SetRecords({Round, Rectangular});
+    f.instrument.SetRecords({Round, Rectangular, Third});
     f.form->show();
     f.Click("cmdAnslut");
+    f.Click("cmdRight");
     f.instrument.SetRecords({});
     f.Click("cmdAnslut");
+    // Nothing of the measurement shown before may be left to be printed under this line.
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inga lagrade mätvärden"));
+    QCOMPARE(f.Text("txtAntal"), QStringLiteral(" 0"));
+    QCOMPARE(f.Text("txtStega"), QString());
+    for (const char* name : ValueBoxes) {
+        QVERIFY2(f.Text(name).isEmpty(), name);
+    }
     for (const char* name : {"cmdRight", "cmdLeft", "cmdEraseEEP", "cmdSkrivUt"}) {
         QVERIFY2(f.Control(name)->isVisible(), name);
     }
-
-    f.trace.Clear();
     f.Click("cmdRight");
     QCOMPARE(f.form->MeasNr(), 0);
-    QCOMPARE(TraceLines(f.trace), (Lines{"Sleep(200)", Write("2010-03-07 09:45\r\n")} + Read("")));
-    f.trace.Clear();
-    f.Click("cmdLeft");
-    QCOMPARE(f.form->MeasNr(), 1);
-    QCOMPARE(TraceLines(f.trace), (Lines{Write("1"), "Sleep(200)"} + Read("")));
+    QCOMPARE(f.Text("txtStega"), QStringLiteral(" 0"));
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inget svar från instrumentet"));
 }
 
 void TestHandlers::dateTimeLineCarriesTheTimeItIsSent() {
@@ -367,9 +241,12 @@ void TestHandlers::eraseAsksFirst() {
     QString title;
     QString text;
     QStringList buttons;
+    bool busyAtQuestion = true;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
+        // The operator is asked: the cursor must not say that the program is busy.
+        busyAtQuestion = QApplication::overrideCursor() != nullptr;
         title = box->windowTitle();
         text = box->text();
         QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -387,6 +264,7 @@ void TestHandlers::eraseAsksFirst() {
     });
     form.findChild<QPushButton*>("cmdEraseEEP")->click();
 
+    QVERIFY(!busyAtQuestion);
     QCOMPARE(title, QStringLiteral("Radera mätvärden"));
     QCOMPARE(text, QStringLiteral("Vill du radera tidigare mätningar ?"));
     buttons.sort();
@@ -507,36 +385,12 @@ void TestHandlers::everyFailingCallLeavesNoStaleMeasurement() {
                 QCOMPARE(shown, shownBefore);
             }
             // A status the log shows must be the failure where the handler logs that call.
-            if (click == "cmdAnslut" && failing >= 3 && failing <= 8) {
+            // The eighth call, the purge before "X", is not logged.
+            if (click == "cmdAnslut" && failing >= 3 && failing <= 9 && failing != 8) {
                 QVERIFY2(f.form->Log().Text().contains(" =  4"), where);
             }
         }
     }
-}
-
-void TestHandlers::bytesLeftInFrontOfARecordAreNotShownAsIt() {
-    WindowFixture f;
-    f.instrument.SetRecords({Round, Rectangular, Third});
-    f.form->show();
-    f.Click("cmdAnslut");
-    // The instrument said something nobody read (a late answer, noise on the line): it arrives
-    // in front of the next record and would shift every field of it.
-    f.instrument.QueueBytes("OK\r\n");
-    f.Click("cmdRight");
-    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Oläsligt svar från instrumentet"));
-    for (const char* name :
-         {"txtDia", "txtSidA", "txtSidB", "txtLangd", "txtArea", "txtFlode", "txtFlodesgrans"}) {
-        QVERIFY2(f.Text(name).isEmpty(), name);
-    }
-    // The next exchange is clean again.
-    f.Click("cmdRight");
-    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-09  11:30"));
-
-    // A whole record nobody read (its read failed) arrives in front of the next one.
-    f.instrument.QueueBytes(Round + "\r\n");
-    f.Click("cmdLeft");
-    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Oläsligt svar från instrumentet"));
-    QVERIFY(f.Text("txtDia").isEmpty());
 }
 
 void TestHandlers::printTellsWhenNothingWasPrinted_data() {
@@ -562,6 +416,7 @@ void TestHandlers::printTellsWhenNothingWasPrinted() {
     f.Click("cmdSkrivUt");
 
     QCOMPARE(f.dialogs.printProblems, messages);
+    QVERIFY(!f.dialogs.busyWhenAsked);
     QCOMPARE(f.printer.pages.size(), 1);
     QVERIFY(f.printer.pages[0].contains(
         print::PageLine{"          Tidpunkt för mätning:     2010-03-07  09:45", 18}));

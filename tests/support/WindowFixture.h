@@ -6,10 +6,12 @@
 #include "Form1.h"
 #include "Module1.h"
 #include "ProtocolPrinter.h"
+#include "SessionFixture.h"
 #include "SimInstrument.h"
 #include "Trace.h"
 #include "VirtualPlatform.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,19 +33,19 @@ class ScriptedDialogs final : public Dialogs {
 public:
     bool ConfirmErase(QWidget* /*parent*/) override {
         ++eraseQuestions;
+        busyWhenAsked |= QApplication::overrideCursor() != nullptr;
         return eraseAnswer;
     }
     void ShowPrintProblem(QWidget* /*parent*/, const QString& text) override {
         printProblems.append(text);
+        busyWhenAsked |= QApplication::overrideCursor() != nullptr;
     }
+    // Whether the busy cursor stood over a question or a message.
+    bool busyWhenAsked = false;
     bool eraseAnswer = false;
     int eraseQuestions = 0;
     QStringList printProblems;
 };
-
-inline LocalDateTime StartTime() {
-    return {2010, 3, 7, 9, 45, 0};
-}
 
 struct WindowFixture {
     explicit WindowFixture(LocalDateTime start = StartTime())

@@ -1,0 +1,90 @@
+#pragma once
+// The conversation with the instrument: each command the operator gives runs here as the
+// instrument needs it (which calls, in which order, with which pauses), over Module1 and the
+// platform's pause and clock. It keeps what has to outlive one command (the measurement number,
+// the count, the last status and reply) and gives back what the window has to show. It knows
+// nothing of widgets.
+
+#include "Record.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class Module1;
+class Platform;
+
+namespace instrument {
+
+// One step of the debug log. A number (a status, the device count) is kept apart from its label
+// so that the window writes it in the log's number format.
+struct LogStep {
+    enum class Action { Clear, Replace, Append };
+    Action action = Action::Append;
+    QString text;
+    std::optional<std::int32_t> number;
+
+    friend bool operator==(const LogStep& a, const LogStep& b) {
+        return a.action == b.action && a.text == b.text && a.number == b.number;
+    }
+};
+
+// What the reply to a selection turned out to be.
+enum class ReplyKind {
+    Measurement,    // a record, decoded in SelectionResult::record
+    NoAnswer,       // fewer new bytes than a record has
+    Unreadable,     // enough new bytes, but they do not start with a record
+    NoMeasurements, // the instrument holds none, so nothing was selected
+};
+
+struct SelectionResult {
+    std::int32_t measNr = 0;
+    std::int32_t measCount = 0;
+    ReplyKind kind = ReplyKind::NoAnswer;
+    protocol::RecordTexts record;
+};
+
+// What one command leaves for the window to show.
+struct Exchange {
+    std::vector<LogStep> log;
+    // The date-time text the command sent to the instrument, when it sent one.
+    std::optional<QString> dateTimeText;
+    // Set by the commands that select a measurement.
+    std::optional<SelectionResult> selection;
+};
+
+class InstrumentSession {
+public:
+    InstrumentSession(Module1& link, Platform& platform);
+
+    Exchange Connect();
+    Exchange Previous();
+    Exchange Next();
+    Exchange SetClock();
+    // The operator has already said yes.
+    Exchange Erase();
+    Exchange SendText(const QString& text);
+    void Quit();
+
+    std::int32_t LastStatus() const { return lastStatus_; }
+    const QString& LastReply() const { return lastReply_; }
+    std::int32_t MeasNr() const { return measNr_; }
+    std::int32_t MeasCount() const { return measCount_; }
+
+private:
+    std::int32_t WriteText(const QString& text);
+    QString ReadReply();
+    void SendDateTimeLine(Exchange& exchange);
+    SelectionResult ReadSelectedMeasurement();
+
+    Module1& link_;
+    Platform& platform_;
+    std::int32_t lastStatus_ = 0;
+    QString lastReply_;
+    std::int32_t measNr_ = 0;
+    std::int32_t measCount_ = 0;
+};
+
+} // namespace instrument

@@ -1,0 +1,30 @@
+#pragma once
+// What the window shows of a measurement, as texts: the counter line ("Mätning nr" n "av" count),
+// the time stamp and the seven value boxes. A selection's result turns one such display into the
+// next; the window and the fuzz target both go through this, so they cannot differ.
+
+#include "InstrumentSession.h"
+#include "Record.h"
+
+#include <QString>
+
+namespace instrument {
+
+inline const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
+inline const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
+inline const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
+
+// " 5" for 5, "-1" for -1: the number format of the log and of the counters.
+QString FormatNumber(qint64 number);
+
+struct MeasurementDisplay {
+    QString stega;
+    QString antal;
+    protocol::MeasurementTexts texts;
+};
+
+// The display after a selection. A message in place of the time stamp empties every value box:
+// what they showed belongs to another measurement and must not be read, or printed, as this one.
+MeasurementDisplay Show(MeasurementDisplay shown, const SelectionResult& selection);
+
+} // namespace instrument

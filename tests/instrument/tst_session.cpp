@@ -1,0 +1,426 @@
+// The conversation with the simulated instrument on a virtual clock, without any widget: the exact
+// calls, bytes and pauses of every command, the log it leaves, and what it gives the window to
+// show, including when the instrument's bytes do not arrive when they should.
+
+#include "LocalTime.h"
+#include "MeasurementDisplay.h"
+#include "SessionFixture.h"
+#include "TraceLines.h"
+
+#include <QTest>
+
+#include <functional>
+
+using instrument::Exchange;
+using instrument::InstrumentSession;
+using instrument::ReplyKind;
+
+namespace {
+
+// 2010-03-07 09:45, round flue 200 mm, 2.5 m, 12.34 m2, 2.5 l/s, limit 0.50 l/s
+const std::string Round = "1003070945C800001904D200190032";
+// 2010-03-08 10:15, rectangular 150 x 100 mm, 4.5 m, 1.50 m2, 1.2 l/s, limit 1.00 l/s
+const std::string Rectangular = "10030810150096642D0096000C0064";
+// 2010-03-09 11:30, round flue 160 mm, 6.0 m, 8.04 m2, 0.0 l/s, limit 0.80 l/s
+const std::string Third = "1003091130A000003C032400000050";
+const std::string Line = "2010-03-07 09:45\r\n";
+
+using Lines = QStringList;
+using Command = std::function<Exchange(InstrumentSession&)>;
+
+QString Q(const std::string& bytes) {
+    return QString::fromStdString(Trace::Quote(bytes));
+}
+
+const QString Purge = QStringLiteral("FT_Purge(RX) -> 0");
+
+Lines Configure(int openStatus = 0) {
+    return {
+        "FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=1",
+        "FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 0 \"FT232R USB UART\"",
+        QStringLiteral("FT_OpenEx(\"FT232R USB UART\", OPEN_BY_DESCRIPTION) -> %1").arg(openStatus),
+        "FT_SetBaudRate(9600) -> 0",
+        "FT_SetDataCharacteristics(8, 0, 0) -> 0",
+        "FT_SetFlowControl(0, 0, 0) -> 0",
+        "FT_SetTimeouts(5000, 0) -> 0"};
+}
+
+Lines Read(const std::string& reply) {
+    return {"Sleep(500)", QStringLiteral("FT_GetStatus() -> 0 rx=%1").arg(reply.size()),
+            QStringLiteral("FT_Read(%1) -> 0 %2").arg(reply.size()).arg(Q(reply))};
+}
+
+QString Write(const std::string& bytes, int status = 0) {
+    return QStringLiteral("FT_Write(%1, %2) -> %3").arg(Q(bytes)).arg(bytes.size()).arg(status);
+}
+
+std::string CountReply(int count) {
+    return QStringLiteral("#C%1\r\n").arg(count, 2, 16, QLatin1Char('0')).toUpper().toStdString();
+}
+
+Lines Count(int count) {
+    return Lines{Purge, Write("X"), "Sleep(1000)"} + Read(CountReply(count));
+}
+
+QString ConnectedLog(int openStatus = 0) {
+    return QStringLiteral("Antal funna enheter =  1\r\nBeskrivning = FT232R\r\nOpen =  %1\r\n"
+                          "Set BaudRate =  0\r\nSet Characteristics =  0\r\n"
+                          "Set FlowControl =  0\r\nSet Timeouts =  0\r\nWrite =  0")
+        .arg(openStatus);
+}
+
+// What the counter line and the time stamp say after the exchange.
+QString Shown(const Exchange& exchange) {
+    if (!exchange.selection) {
+        return QStringLiteral("(no selection)");
+    }
+    const instrument::MeasurementDisplay shown = instrument::Show({}, *exchange.selection);
+    return shown.stega + " av" + shown.antal + ": " + shown.texts.measTime;
+}
+
+const Command Connect = [](InstrumentSession& s) { return s.Connect(); };
+const Command Previous = [](InstrumentSession& s) { return s.Previous(); };
+const Command Next = [](InstrumentSession& s) { return s.Next(); };
+const Command SetClock = [](InstrumentSession& s) { return s.SetClock(); };
+const Command Erase = [](InstrumentSession& s) { return s.Erase(); };
+Command Send(const QString& text) {
+    return [text](InstrumentSession& s) { return s.SendText(text); };
+}
+const Command Quit = [](InstrumentSession& s) {
+    s.Quit();
+    return Exchange{};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(QList<Command>)
+Q_DECLARE_METATYPE(std::function<void(SessionFixture&)>)
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(LocalDateTime)
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void commandsSendExactlyTheProtocol_data();
+    void commandsSendExactlyTheProtocol();
+    void bytesLeftInTheQueueNeverStandForTheSelectedRecord_data();
+    void bytesLeftInTheQueueNeverStandForTheSelectedRecord();
+    void recordsAreShownAsTheyStand_data();
+    void recordsAreShownAsTheyStand();
+    void connectWithoutDeviceRunsToItsEnd();
+    void browsingPastTenSendsNoSelection();
+    void nothingStoredAfterASecondConnect();
+    void dateTimeLineIsTheMinuteItIsSent_data();
+    void dateTimeLineIsTheMinuteItIsSent();
+};
+
+void TestSession::commandsSendExactlyTheProtocol_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QList<Command>>("given");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<Lines>("expectedTrace");
+    QTest::addColumn<QString>("expectedLog");
+    QTest::addColumn<QString>("expectedShown");
+
+    const std::string r1 = Round + "\r\n";
+    const std::string r2 = Rectangular + "\r\n";
+    const std::string r3 = Third + "\r\n";
+    const std::string lineLater = "2010-03-07 09:46\r\n";
+    const std::string lineLatest = "2010-03-07 09:48\r\n";
+    const QList<Command> connected{Connect};
+
+    QTest::newRow("connect, 3 stored")
+        << 3 << QList<Command>{} << Connect
+        << Configure() + Count(3) + Lines{Purge, Write("1"), "Sleep(500)", Write(Line)} + Read(r1)
+        << ConnectedLog() << " 1 av 3: 2010-03-07  09:45";
+    QTest::newRow("connect, 0 stored") << 0 << QList<Command>{} << Connect << Configure() + Count(0)
+                                       << ConnectedLog() << " av 0: Inga lagrade mätvärden";
+    // The library answers a second open of the device it already gave out with
+    // FT_DEVICE_NOT_OPENED; the handle from the first open goes on serving.
+    QTest::newRow("connect twice")
+        << 3 << connected << Connect
+        << Configure(3) + Count(3) + Lines{Purge, Write("1"), "Sleep(500)", Write(lineLater)} +
+               Read(r1)
+        << ConnectedLog(3) << " 1 av 3: 2010-03-07  09:45";
+    QTest::newRow("previous at 1")
+        << 3 << connected << Previous << Lines{Purge, Write("1"), "Sleep(200)"} + Read(r1)
+        << ConnectedLog() + "\r\nWrite OK"
+        << " 1 av 3: 2010-03-07  09:45";
+    QTest::newRow("next to 2") << 3 << connected << Next
+                               << Lines{Purge, Write("2"), "Sleep(200)", Write(lineLater)} +
+                                      Read(r2)
+                               << ConnectedLog() + "\r\nWrite OK"
+                               << " 2 av 3: 2010-03-08  10:15";
+    QTest::newRow("next at the last")
+        << 3 << QList<Command>{Connect, Next, Next} << Next
+        << Lines{Purge, Write("3"), "Sleep(200)", Write(lineLatest)} + Read(r3)
+        << ConnectedLog() + "\r\nWrite OK\r\nWrite OK\r\nWrite OK"
+        << " 3 av 3: 2010-03-09  11:30";
+    QTest::newRow("set clock") << 3 << connected << SetClock
+                               << Lines{Write("T"), "Sleep(500)", Write(lineLater)} + Read("OK\r\n")
+                               << "\r\nWrite OK"
+                               << "(no selection)";
+    QTest::newRow("erase") << 3 << connected << Erase << Lines{Write("Z")} << ConnectedLog()
+                           << "(no selection)";
+    // What the debug pane sends shows what arrives, leftovers included: nothing is purged.
+    QTest::newRow("send empty") << 3 << connected << Send("") << Lines{Write("")} + Read("")
+                                << "\r\nWrite OK\r\nSend Read = " + QString::fromStdString(r1)
+                                << "(no selection)";
+    QTest::newRow("send X") << 3 << connected << Send("X") << Lines{Write("X")} + Read("#C03\r\n")
+                            << "\r\nWrite OK\r\nSend Read = #C03\r\n" +
+                                   QString::fromStdString(r1.substr(6))
+                            << "(no selection)";
+    QTest::newRow("send åäö, one byte each")
+        << 3 << connected << Send("åäö") << Lines{Write("\xE5\xE4\xF6")} + Read("?\r\n")
+        << "\r\nWrite OK\r\nSend Read = ?\r\n" + QString::fromStdString(r1.substr(3))
+        << "(no selection)";
+    QTest::newRow("quit before any connect")
+        << 3 << QList<Command>{} << Quit << Lines{Write("Q", 1), "Sleep(500)", "FT_Close() -> 1"}
+        << ""
+        << "(no selection)";
+    QTest::newRow("quit after connect")
+        << 3 << connected << Quit << Lines{Write("Q"), "Sleep(500)", "FT_Close() -> 0"}
+        << ConnectedLog() << "(no selection)";
+}
+
+void TestSession::commandsSendExactlyTheProtocol() {
+    QFETCH(int, stored);
+    QFETCH(QList<Command>, given);
+    QFETCH(Command, command);
+    QFETCH(Lines, expectedTrace);
+    QFETCH(QString, expectedLog);
+    QFETCH(QString, expectedShown);
+
+    SessionFixture f;
+    f.instrument.SetRecords(stored == 0 ? std::vector<std::string>{}
+                                        : std::vector<std::string>{Round, Rectangular, Third});
+    for (const Command& c : given) {
+        f.Keep(c(f.session));
+        // The operator takes a minute between clicks; the clock moves on.
+        f.platform.Sleep(60'000);
+    }
+    f.trace.Clear();
+    const Exchange exchange = f.Keep(command(f.session));
+
+    QCOMPARE(TraceLines(f.trace), expectedTrace);
+    QCOMPARE(f.log.Text(), expectedLog);
+    QCOMPARE(Shown(exchange), expectedShown);
+}
+
+void TestSession::bytesLeftInTheQueueNeverStandForTheSelectedRecord_data() {
+    QTest::addColumn<std::function<void(SessionFixture&)>>("before");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("expectedShown");
+
+    // The answer to selection 2 arrives only after its read: the next click must not take it.
+    const auto lateAnswerTo2 = [](SessionFixture& f) {
+        f.session.Connect();
+        f.instrument.SetSilent(true);
+        f.session.Next();
+        f.instrument.SetSilent(false);
+        f.instrument.QueueBytes(Rectangular + "\r\n");
+    };
+    QTest::newRow("late answer to 2, then Next: 3")
+        << std::function<void(SessionFixture&)>(lateAnswerTo2) << Next
+        << " 3 av 3: 2010-03-09  11:30";
+    QTest::newRow("late answer to 2, then Next, 3 silent")
+        << std::function<void(SessionFixture&)>([lateAnswerTo2](SessionFixture& f) {
+               lateAnswerTo2(f);
+               f.instrument.SetRecords({Round, Rectangular});
+           })
+        << Next << " 3 av 3: Inget svar från instrumentet";
+    QTest::newRow("late answer to 2, then Previous: 1")
+        << std::function<void(SessionFixture&)>(lateAnswerTo2) << Previous
+        << " 1 av 3: 2010-03-07  09:45";
+    QTest::newRow("noise in front of the record")
+        << std::function<void(SessionFixture&)>([](SessionFixture& f) {
+               f.session.Connect();
+               f.instrument.QueueBytes("OK\r\n");
+           })
+        << Next << " 2 av 3: 2010-03-08  10:15";
+    // The instrument answers "Z" with a line nobody reads; it has made two new measurements
+    // since.
+    QTest::newRow("answer to erase, then connect")
+        << std::function<void(SessionFixture&)>([](SessionFixture& f) {
+               f.session.Connect();
+               f.session.Erase();
+               f.instrument.QueueBytes("Raderat\r\n");
+               f.instrument.SetRecords({Rectangular, Third});
+           })
+        << Connect << " 1 av 2: 2010-03-08  10:15";
+    QTest::newRow("a whole record left over, then connect")
+        << std::function<void(SessionFixture&)>(
+               [](SessionFixture& f) { f.instrument.QueueBytes(Third + "\r\n"); })
+        << Connect << " 1 av 3: 2010-03-07  09:45";
+}
+
+void TestSession::bytesLeftInTheQueueNeverStandForTheSelectedRecord() {
+    using Before = std::function<void(SessionFixture&)>;
+    QFETCH(Before, before);
+    QFETCH(Command, command);
+    QFETCH(QString, expectedShown);
+
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    before(f);
+    const Exchange exchange = command(f.session);
+    QCOMPARE(Shown(exchange), expectedShown);
+    if (exchange.selection->kind != ReplyKind::Measurement) {
+        const instrument::MeasurementDisplay shown = instrument::Show(
+            {" 1", " 3", {"x", "200 mm", "1 mm", "2 mm", "1", "2", "3", "4"}}, *exchange.selection);
+        protocol::MeasurementTexts messageOnly;
+        messageOnly.measTime = shown.texts.measTime;
+        QCOMPARE(shown.texts, messageOnly);
+    }
+}
+
+void TestSession::recordsAreShownAsTheyStand_data() {
+    QTest::addColumn<std::string>("reply");
+    QTest::addColumn<QString>("expectedShown");
+    QTest::addColumn<QString>("expectedDia");
+
+    QTest::newRow("record") << Round + "\r\n"
+                            << " 1 av 1: 2010-03-07  09:45"
+                            << "200 mm";
+    // An instrument whose clock was never set writes month and day 00: a real measurement.
+    QTest::newRow("month and day 00")
+        << std::string("1000000945C800001904D200190032\r\n") << " 1 av 1: 2010-00-00  09:45"
+        << "200 mm";
+    QTest::newRow("hour 24, minute 60, as the instrument wrote them")
+        << std::string("1003072460C800001904D200190032\r\n") << " 1 av 1: 2010-03-07  24:60"
+        << "200 mm";
+    QTest::newRow("the same record twice") << Round + "\r\n" + Round + "\r\n"
+                                           << " 1 av 1: 2010-03-07  09:45"
+                                           << "200 mm";
+    QTest::newRow("another record behind it, not read") << Round + "\r\n" + Third + "\r\n"
+                                                        << " 1 av 1: 2010-03-07  09:45"
+                                                        << "200 mm";
+    QTest::newRow("lower-case hex")
+        << std::string("1003070945c800001904d200190032\r\n") << " 1 av 1: 2010-03-07  09:45"
+        << "200 mm";
+    QTest::newRow("no line end") << Round << " 1 av 1: 2010-03-07  09:45"
+                                 << "200 mm";
+    QTest::newRow("one byte short")
+        << Round.substr(0, 29) << " 1 av 1: Inget svar från instrumentet"
+        << "";
+    QTest::newRow("nothing") << std::string() << " 1 av 1: Inget svar från instrumentet"
+                             << "";
+    QTest::newRow("line end in front")
+        << "\r\n" + Round << " 1 av 1: Oläsligt svar från instrumentet"
+        << "";
+    QTest::newRow("not hex") << std::string("1003070945C800001904D20019003G\r\n")
+                             << " 1 av 1: Oläsligt svar från instrumentet"
+                             << "";
+    QTest::newRow("letter in the date") << std::string("10O3070945C800001904D200190032\r\n")
+                                        << " 1 av 1: Oläsligt svar från instrumentet"
+                                        << "";
+}
+
+void TestSession::recordsAreShownAsTheyStand() {
+    QFETCH(std::string, reply);
+    QFETCH(QString, expectedShown);
+    QFETCH(QString, expectedDia);
+
+    SessionFixture f;
+    f.instrument.SetResponder([&reply](const std::string& command) {
+        if (command == "X") {
+            return CountReply(1);
+        }
+        return command == "1" ? reply : std::string();
+    });
+    const Exchange exchange = f.session.Connect();
+    QCOMPARE(Shown(exchange), expectedShown);
+    QCOMPARE(instrument::Show({}, *exchange.selection).texts.dia, expectedDia);
+}
+
+void TestSession::connectWithoutDeviceRunsToItsEnd() {
+    SessionFixture f;
+    f.instrument.SetDevices({});
+    const Exchange exchange = f.Keep(f.session.Connect());
+    const Lines expected = {"FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=0",
+                            "FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 2 \"\"",
+                            "FT_OpenEx(\"\", OPEN_BY_DESCRIPTION) -> 2",
+                            "FT_SetBaudRate(9600) -> 1",
+                            "FT_SetDataCharacteristics(8, 0, 0) -> 1",
+                            "FT_SetFlowControl(0, 0, 0) -> 1",
+                            "FT_SetTimeouts(5000, 0) -> 1",
+                            "FT_Purge(RX) -> 1",
+                            Write("X", 1),
+                            "Sleep(1000)",
+                            "Sleep(500)",
+                            "FT_GetStatus() -> 1 rx=0",
+                            "FT_Read(0) -> 1 \"\""};
+    QCOMPARE(TraceLines(f.trace), expected);
+    QCOMPARE(f.log.Text(),
+             QStringLiteral("Antal funna enheter =  0\r\nBeskrivning = \r\nOpen =  2\r\n"
+                            "Set BaudRate =  1\r\nSet Characteristics =  1\r\n"
+                            "Set FlowControl =  1\r\nSet Timeouts =  1\r\nWrite =  1"));
+    QCOMPARE(Shown(exchange), " av 0: Inga lagrade mätvärden");
+}
+
+void TestSession::browsingPastTenSendsNoSelection() {
+    SessionFixture f;
+    std::vector<std::string> records;
+    for (int i = 1; i <= 12; ++i) {
+        records.push_back(QStringLiteral("1004%1%2C800001904D200190032")
+                              .arg(i, 2, 10, QLatin1Char('0'))
+                              .arg(1000 + i, 4, 10, QLatin1Char('0'))
+                              .toStdString());
+    }
+    f.instrument.SetRecords(records);
+    f.Keep(f.session.Connect());
+    for (int i = 0; i < 9; ++i) {
+        f.Keep(f.session.Next());
+    }
+    QCOMPARE(f.session.MeasNr(), 10);
+
+    f.trace.Clear();
+    Exchange exchange = f.Keep(f.session.Next());
+    QCOMPARE(f.session.MeasNr(), 11);
+    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)", Write(Line)} + Read("")));
+    // Measurement 11 cannot be selected: measurement 10 must not go on standing for it.
+    QCOMPARE(Shown(exchange), " 11 av 12: Inget svar från instrumentet");
+
+    // Previous from 12 writes nothing, so it reports no write.
+    f.Keep(f.session.Next());
+    const QString logAt12 = f.log.Text();
+    f.trace.Clear();
+    exchange = f.Keep(f.session.Previous());
+    QCOMPARE(f.session.MeasNr(), 11);
+    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)"} + Read("")));
+    QCOMPARE(f.log.Text(), logAt12);
+}
+
+void TestSession::nothingStoredAfterASecondConnect() {
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular});
+    f.session.Connect();
+    f.instrument.SetRecords({});
+    QCOMPARE(Shown(f.session.Connect()), " av 0: Inga lagrade mätvärden");
+
+    f.trace.Clear();
+    QCOMPARE(Shown(f.session.Next()), " 0 av 0: Inget svar från instrumentet");
+    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)", Write(Line)} + Read("")));
+    f.trace.Clear();
+    QCOMPARE(Shown(f.session.Previous()), " 1 av 0: Inget svar från instrumentet");
+    QCOMPARE(TraceLines(f.trace), (Lines{Purge, Write("1"), "Sleep(200)"} + Read("")));
+}
+
+void TestSession::dateTimeLineIsTheMinuteItIsSent_data() {
+    QTest::addColumn<LocalDateTime>("now");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("morning") << LocalDateTime{2010, 3, 7, 9, 45, 0} << "2010-03-07 09:45";
+    QTest::newRow("evening") << LocalDateTime{2010, 12, 31, 21, 45, 59} << "2010-12-31 21:45";
+    // A clock that reports a leap second is still in the same minute.
+    QTest::newRow("leap second") << LocalDateTime{2016, 12, 31, 23, 59, 60} << "2016-12-31 23:59";
+}
+
+void TestSession::dateTimeLineIsTheMinuteItIsSent() {
+    QFETCH(LocalDateTime, now);
+    QFETCH(QString, expected);
+    QCOMPARE(instrument::DateTimeTextOf(now), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
