@@ -36,6 +36,15 @@ int WaitMs(int timeoutMs) {
     return timeoutMs == 0 ? -1 : timeoutMs;
 }
 
+// A write holds up the window, so it never waits longer than a read may, whatever the write
+// time-out says (0, no limit, included); with no read limit either, as long as the program's own
+// read time-out.
+int WriteLimitMs(int readTimeoutMs, int writeTimeoutMs) {
+    constexpr int ProgramReadTimeoutMs = 5000;
+    const int limit = readTimeoutMs == 0 ? ProgramReadTimeoutMs : readTimeoutMs;
+    return writeTimeoutMs == 0 ? limit : std::min(limit, writeTimeoutMs);
+}
+
 } // namespace
 
 SerialPortSource SystemSerialPorts() {
@@ -315,10 +324,9 @@ FT_STATUS SerialD2xx::Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrite,
     if (queued < 0) {
         return Conclude(FT_IO_ERROR);
     }
-    const QDeadlineTimer deadline(WaitMs(writeTimeoutMs_));
+    const QDeadlineTimer deadline(WriteLimitMs(readTimeoutMs_, writeTimeoutMs_));
     while (port_->bytesToWrite() > 0 && !failed_ && !deadline.hasExpired()) {
-        const qint64 wait = deadline.isForever() ? -1 : deadline.remainingTime();
-        port_->waitForBytesWritten(static_cast<int>(wait));
+        port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
     }
     const qint64 pending = port_->isOpen() ? port_->bytesToWrite() : queued;
     *bytesWritten = static_cast<DWORD>(queued - pending);

@@ -9,16 +9,22 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSerialPortInfo>
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
 #include <string>
 #include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::vector<SerialPortEntry>)
 
@@ -34,6 +40,67 @@ SerialPortSource PortsOf(const std::vector<SerialPortEntry>& entries) {
 SerialPortSource InstrumentAt(const std::string* path) {
     return [path] { return std::vector<SerialPortEntry>{{"ttyUSB0", Description, 0x0403, *path}}; };
 }
+
+// A pty whose master side nobody reads: what the program writes to the slave goes nowhere.
+struct DeafPty {
+    DeafPty() {
+        char name[256] = {};
+        ok = openpty(&master, &slave, name, nullptr, nullptr) == 0;
+        path = name;
+    }
+    ~DeafPty() {
+        ::close(slave);
+        ::close(master);
+    }
+    DeafPty(const DeafPty&) = delete;
+    DeafPty& operator=(const DeafPty&) = delete;
+
+    bool ok = false;
+    int master = -1;
+    int slave = -1;
+    std::string path;
+};
+
+// Lets the port take bytes again if the call under test has not returned after a generous time,
+// so a write that would wait for ever fails the test instead of hanging the suite.
+class Watchdog {
+public:
+    explicit Watchdog(const DeafPty& pty)
+        : thread_([this, &pty] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (wake_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+                  return;
+              }
+              fired_ = true;
+              tcflow(pty.slave, TCOON);
+              char sink[4096];
+              while (!done_) {
+                  lock.unlock();
+                  pollfd readable{pty.master, POLLIN, 0};
+                  if (poll(&readable, 1, 10) > 0) {
+                      static_cast<void>(::read(pty.master, sink, sizeof sink));
+                  }
+                  lock.lock();
+              }
+          }) {}
+    // True when the watchdog had to step in.
+    bool Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
 
 std::string Text(const char* bytes) {
     return bytes;
@@ -391,6 +458,54 @@ private slots:
         }));
         QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_IO_ERROR);
         QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_INVALID_HANDLE);
+    }
+
+    // The instrument's side stops taking bytes (output suspended, or its buffer full): the write
+    // gives up after the read time-out, whatever the write time-out says, and drops what it
+    // could not send.
+    void writeThatCannotFinishFails_data() {
+        QTest::addColumn<bool>("outputSuspended");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<ULONG>("writeTimeout");
+
+        QTest::newRow("output suspended, no write time-out") << true << 1 << ULONG{0};
+        QTest::newRow("buffer full, write time-out beyond the read time-out")
+            << false << (1 << 20) << ULONG{60'000};
+    }
+    void writeThatCannotFinishFails() {
+        QFETCH(bool, outputSuspended);
+        QFETCH(int, bytes);
+        QFETCH(ULONG, writeTimeout);
+        DeafPty pty;
+        QVERIFY(pty.ok);
+        SerialD2xx d2xx(PortsOf({{"ttyUSB0", Description, 0x0403, pty.path}}));
+        std::string name = Description;
+        FT_HANDLE handle = nullptr;
+        QCOMPARE(d2xx.OpenEx(name.data(), FT_OPEN_BY_DESCRIPTION, &handle), FT_OK);
+        QCOMPARE(d2xx.SetFlowControl(handle, FT_FLOW_NONE, 0, 0), FT_OK);
+        QCOMPARE(d2xx.SetTimeouts(handle, 5000, writeTimeout), FT_OK);
+        // After the port's own settings, which may restart suspended output.
+        if (outputSuspended) {
+            QCOMPARE(tcflow(pty.slave, TCOOFF), 0);
+        }
+
+        std::string text(static_cast<std::size_t>(bytes), 'X');
+        DWORD written = 0;
+        QElapsedTimer clock;
+        clock.start();
+        Watchdog watchdog(pty);
+        const FT_STATUS status =
+            d2xx.Write(handle, text.data(), static_cast<DWORD>(text.size()), &written);
+        QVERIFY2(!watchdog.Stop(), "the write waited until the watchdog let the bytes through");
+        qInfo("the write returned after %lld ms", static_cast<long long>(clock.elapsed()));
+        QCOMPARE(status, FT_IO_ERROR);
+        QVERIFY(written < DWORD(bytes));
+        // The port stays usable, and nothing of the failed write is still waiting to go.
+        DWORD rx = 0;
+        DWORD tx = 0;
+        DWORD event = 0;
+        QCOMPARE(d2xx.GetStatus(handle, &rx, &tx, &event), FT_OK);
+        QCOMPARE(tx, DWORD{0});
     }
 
     void hangUpIsReportedOnceAndClosesThePort() {
