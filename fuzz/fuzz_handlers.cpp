@@ -1,57 +1,53 @@
-// A whole sequence of clicks on a real Form1 against an instrument whose replies come from the
-// input. The input is the click script, then the replies, each part ended by the byte 0x1F:
+// A whole sequence of the operator's commands on the conversation with an instrument whose replies
+// come from the input, with no widget: what the window would show is kept as texts, the way the
+// window keeps it (MeasurementDisplay). The input is the command script, then the replies, each
+// part ended by the byte 0x1F:
 //   c Connect   n Next   p Previous   t Set clock   s Send   e / E Erase, answered Ja / Nej
 //   w Print     d tick or untick Debug   u unplug the device   r plug it back   x Exit
-// Each written command takes the next reply (none once they run out). A button that is hidden
-// cannot be clicked, as for the operator. After every click the boxes hold only what may stand
-// there, and a measurement shown was read in that click and comes from the bytes the instrument
-// sent in answer to that click's selection: never from an earlier click, nor from the count reply.
+// Each written command takes the next reply (none once they run out). A button the window keeps
+// hidden cannot be clicked, as for the operator. After every command the boxes hold only what may
+// stand there; what is shown, and what Print prints, is the record the instrument sent in answer
+// to this command's selection, or a message with every value box empty.
 
 #include "BoxChecks.h"
-#include "WindowFixture.h"
+#include "SessionFixture.h"
 
 #include "Cp1252.h"
+#include "MeasurementDisplay.h"
+#include "ProtocolPage.h"
 #include "Record.h"
 
-#include <QApplication>
-#include <QCheckBox>
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 using fuzzcheck::Require;
+using instrument::Exchange;
+using instrument::MeasurementDisplay;
+using instrument::ReplyKind;
 
 namespace {
 
 constexpr char PartEnd = '\x1F';
-constexpr std::size_t MaxClicks = 24;
-const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
-const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
-const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
+constexpr std::size_t MaxCommands = 24;
 
 struct ValueBox {
     const char* name;
+    QString protocol::MeasurementTexts::*text;
     const char* unit;
     int decimals;
 };
-const ValueBox ValueBoxes[] = {{"txtDia", " mm", 0},         {"txtSidA", " mm", 0},
-                               {"txtSidB", " mm", 0},        {"txtLangd", " m", 1},
-                               {"txtArea", " m2", 2},        {"txtFlode", " l/s", 1},
-                               {"txtFlodesgrans", " l/s", 2}};
-
-// Bytes still queued when a measurement is selected (an answer to "Z" that is never read, the
-// part of a long reply beyond the 384 bytes one read takes, noise on the line) come out in front
-// of the record the selection asks for; the window refuses them unless they look like a record
-// themselves. While it does not discard them, a run can set
-// LACKPROV_FUZZ_TOLERATE_LEFTOVERS=1 to check only that a shown record was read in its own click.
-bool LeftoversTolerated() {
-    static const char* const value = std::getenv("LACKPROV_FUZZ_TOLERATE_LEFTOVERS");
-    static const bool tolerated = value != nullptr && *value != '\0' && *value != '0';
-    return tolerated;
-}
+const ValueBox ValueBoxes[] = {
+    {"txtDia", &protocol::MeasurementTexts::dia, " mm", 0},
+    {"txtSidA", &protocol::MeasurementTexts::sidA, " mm", 0},
+    {"txtSidB", &protocol::MeasurementTexts::sidB, " mm", 0},
+    {"txtLangd", &protocol::MeasurementTexts::langd, " m", 1},
+    {"txtArea", &protocol::MeasurementTexts::area, " m2", 2},
+    {"txtFlode", &protocol::MeasurementTexts::flode, " l/s", 1},
+    {"txtFlodesgrans", &protocol::MeasurementTexts::flodesgrans, " l/s", 2}};
 
 std::vector<std::string> SplitParts(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> parts(1);
@@ -65,45 +61,67 @@ std::vector<std::string> SplitParts(const std::uint8_t* data, std::size_t size) 
     return parts;
 }
 
-bool Clickable(const WindowFixture& f, const char* name) {
-    return !f.Control<QWidget>(name)->isHidden();
-}
+// The window as the operator sees it: the shown measurement and which buttons can be clicked.
+struct Window {
+    MeasurementDisplay shown;
+    bool browseButtons = false;
+    bool debugPane = true;
+};
 
-void CheckBoxes(const WindowFixture& f) {
+void CheckBoxes(const MeasurementDisplay& shown) {
     for (const ValueBox& box : ValueBoxes) {
-        fuzzcheck::RequireValueBox(box.name, f.Text(box.name), QString::fromLatin1(box.unit),
+        fuzzcheck::RequireValueBox(box.name, shown.texts.*box.text, QString::fromLatin1(box.unit),
                                    box.decimals, u',');
     }
 }
 
-void CheckShownMeasurement(const WindowFixture& f, const std::string& selectionReplies) {
-    const QString shown = f.Text("txtMeas_time");
-    if (shown == NoAnswerText || shown == UnreadableAnswerText) {
+// selectionReplies: every byte the instrument sent in answer to this command's writes after
+// the count, in order; the reply to the selection comes first.
+void CheckShown(const MeasurementDisplay& before, const MeasurementDisplay& after,
+                const Exchange& exchange, const std::string& selectionReplies) {
+    Require(exchange.selection.has_value(), "a selecting command gave no selection");
+    if (exchange.selection->kind != ReplyKind::Measurement) {
         for (const ValueBox& box : ValueBoxes) {
-            Require(f.Text(box.name).isEmpty(), "value kept after no answer", f.Text(box.name));
+            Require((after.texts.*box.text).isEmpty(), "value kept beside a message",
+                    after.texts.*box.text);
         }
         return;
     }
-    if (shown == NoMeasurementsText) {
-        return;
-    }
-    // Read in this click: a whole record's worth of new bytes at the front of the buffer.
-    Require(f.link.BytesReturned() >= protocol::RecordLength &&
-                shown == protocol::TimeStampText(f.form->LastReply()),
-            "measurement shown that this click did not read", shown);
-    if (!LeftoversTolerated()) {
-        const QString fresh =
-            QString::fromStdU16String(cp1252::Decode(selectionReplies.substr(0, 10)));
-        Require(selectionReplies.size() >= 10 && shown == protocol::TimeStampText(fresh),
-                "measurement shown from bytes that do not answer this click", shown);
-    }
+    const std::string bytes = selectionReplies.substr(0, protocol::RecordLength);
+    const QString answer = QString::fromStdU16String(cp1252::Decode(bytes));
+    Require(protocol::IsRecord(answer), "measurement shown from bytes that are no record",
+            after.texts.measTime);
+    Require(after.texts == protocol::ApplyRecord(answer, before.texts),
+            "measurement shown that is not this command's answer", after.texts.measTime);
+}
+
+void CheckPrinted(const MeasurementDisplay& shown) {
+    const print::ProtocolFields fields{
+        QString(),        shown.texts.measTime, shown.texts.dia,
+        shown.texts.sidA, shown.texts.sidB,     shown.texts.langd,
+        shown.texts.area, shown.texts.flode,    shown.texts.flodesgrans,
+        QString()};
+    const QList<print::PageLine> page = print::ComposeProtocolPage(fields, QDate(2010, 3, 7));
+    const auto printed = [&page](const QString& label) {
+        for (const print::PageLine& line : page) {
+            if (line.text.startsWith(label)) {
+                return line.text.mid(label.size());
+            }
+        }
+        return QStringLiteral("(label not printed)");
+    };
+    Require(printed(QStringLiteral("          Tidpunkt för mätning:     ")) ==
+                shown.texts.measTime.trimmed(),
+            "printed time stamp is not the one shown", shown.texts.measTime);
+    Require(printed(QStringLiteral("          Läckflöde:                ")) ==
+                shown.texts.flode.trimmed(),
+            "printed leak flow is not the one shown", shown.texts.flode);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    static QCoreApplication app(*argc, *argv);
     // Swedish settings, so the decimal comma is what the boxes must show.
     QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
     return 0;
@@ -113,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> parts = SplitParts(data, size);
     std::size_t nextReply = 1;
 
-    WindowFixture f;
+    SessionFixture f;
     f.instrument.SetRecords({});
-    std::string selectionReplies; // what the instrument sent to this click's non-count commands
+    std::string selectionReplies;
     f.instrument.SetResponder([&](const std::string& command) {
         std::string reply = nextReply < parts.size() ? parts[nextReply++] : std::string();
         if (command != "X") {
@@ -124,48 +142,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return reply;
     });
 
+    Window window;
     const std::string& script = parts.front();
-    for (std::size_t i = 0; i < std::min(script.size(), MaxClicks) && !f.form->HasExited(); ++i) {
-        const QString shownBefore = f.Text("txtMeas_time");
+    for (std::size_t i = 0; i < std::min(script.size(), MaxCommands); ++i) {
+        const MeasurementDisplay before = window.shown;
         selectionReplies.clear();
-        bool showsMeasurement = false;
+        Exchange exchange;
+        bool selects = false;
         switch (script[i]) {
         case 'c':
-            f.Click("cmdAnslut");
-            showsMeasurement = true;
+            exchange = f.session.Connect();
+            selects = true;
             break;
         case 'n':
-        case 'p': {
-            const char* button = script[i] == 'n' ? "cmdRight" : "cmdLeft";
-            if (Clickable(f, button)) {
-                f.Click(button);
-                showsMeasurement = true;
+        case 'p':
+            if (window.browseButtons) {
+                exchange = script[i] == 'n' ? f.session.Next() : f.session.Previous();
+                selects = true;
             }
             break;
-        }
         case 't':
-            f.Click("cmdDatumTid");
+            exchange = f.session.SetClock();
             break;
         case 's':
-            if (Clickable(f, "cmdSend")) {
-                f.Click("cmdSend");
+            if (window.debugPane) {
+                exchange = f.session.SendText(QStringLiteral("X"));
             }
             break;
         case 'e':
-        case 'E':
-            if (Clickable(f, "cmdEraseEEP")) {
-                f.dialogs.eraseAnswer = script[i] == 'e';
-                f.Click("cmdEraseEEP");
+            if (window.browseButtons) {
+                exchange = f.session.Erase();
             }
             break;
         case 'w':
-            if (Clickable(f, "cmdSkrivUt")) {
-                f.Click("cmdSkrivUt");
-                Require(!f.printer.pages.isEmpty(), "print click printed nothing");
+            if (window.browseButtons) {
+                CheckPrinted(window.shown);
             }
             break;
         case 'd':
-            f.Control<QCheckBox>("chkDebug")->toggle();
+            window.debugPane = !window.debugPane;
             break;
         case 'u':
             f.instrument.Unplug();
@@ -174,19 +189,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             f.instrument.Replug();
             break;
         case 'x':
-            f.form->close();
-            Require(f.form->HasExited(), "exit did not run");
-            break;
+            f.session.Quit();
+            return 0;
         default:
             break;
         }
 
-        CheckBoxes(f);
-        if (showsMeasurement) {
-            CheckShownMeasurement(f, selectionReplies);
+        if (exchange.selection) {
+            window.shown = instrument::Show(window.shown, *exchange.selection);
+            window.browseButtons |= exchange.selection->kind != ReplyKind::NoMeasurements;
+        }
+        CheckBoxes(window.shown);
+        if (selects) {
+            CheckShown(before, window.shown, exchange, selectionReplies);
         } else {
-            Require(f.Text("txtMeas_time") == shownBefore,
-                    "time stamp changed by a click that shows nothing", f.Text("txtMeas_time"));
+            Require(window.shown.texts == before.texts,
+                    "display changed by a command that shows nothing", window.shown.texts.measTime);
         }
     }
     return 0;

@@ -9,7 +9,7 @@ set -euo pipefail
 
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # Runs per target for the bounded run: where coverage stops growing on a 2-core machine.
-declare -A RUNS=([fuzz_record]=60000 [fuzz_module1]=24000 [fuzz_handlers]=4000)
+declare -A RUNS=([fuzz_record]=60000 [fuzz_module1]=24000 [fuzz_handlers]=40000)
 # Longest input per target: a whole reply buffer and more.
 declare -A MAX_LEN=([fuzz_record]=400 [fuzz_module1]=2048 [fuzz_handlers]=2048)
 
@@ -35,11 +35,6 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$ROOT/fuzz/lsan.supp
 export QT_QPA_PLATFORM=offscreen
-# The window does not yet discard bytes left in the receive queue before it selects a measurement,
-# so leftover bytes that look like a record can stand for the next one (fuzz/README.md). Until it
-# does, the handler target checks only that a shown record was read in its own click; set this to
-# 0 to check that it answers the click's selection as well.
-export LACKPROV_FUZZ_TOLERATE_LEFTOVERS=${LACKPROV_FUZZ_TOLERATE_LEFTOVERS-1}
 mkdir -p "$dir/findings"
 for target in fuzz_record fuzz_module1 fuzz_handlers; do
     echo "== $target" >&2
