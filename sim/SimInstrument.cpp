@@ -20,20 +20,6 @@ std::string HexByte(unsigned value) {
     return {Digits[(value >> 4) & 0x0F], Digits[value & 0x0F]};
 }
 
-std::string FlagsText(DWORD flags) {
-    if (flags == FT_LIST_NUMBER_ONLY) {
-        return "LIST_NUMBER_ONLY";
-    }
-    if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION)) {
-        return "LIST_BY_INDEX|OPEN_BY_DESCRIPTION";
-    }
-    if (flags == FT_OPEN_BY_DESCRIPTION) {
-        return "OPEN_BY_DESCRIPTION";
-    }
-    return "0x" + HexByte(flags >> 24) + HexByte(flags >> 16) + HexByte(flags >> 8) +
-           HexByte(flags);
-}
-
 bool IsDateTimeLine(const std::string& text) {
     // YYYY-MM-DD HH:MM\r\n
     static constexpr char Shape[] = "dddd-dd-dd dd:dd\r\n";
@@ -118,14 +104,8 @@ bool SimInstrument::IsCurrent(FT_HANDLE handle) const {
     return IsOpen() && handle != nullptr && handle == handle_;
 }
 
-FT_STATUS SimInstrument::Record(const std::string& call, FT_STATUS status,
-                                const std::string& delivered) {
+FT_STATUS SimInstrument::Record(std::string line, FT_STATUS status) {
     if (trace_ != nullptr) {
-        std::string line = call + " -> " + std::to_string(status);
-        if (!delivered.empty()) {
-            line += ' ';
-            line += delivered;
-        }
         trace_->Add(std::move(line));
     }
     return status;
@@ -153,8 +133,7 @@ FT_STATUS SimInstrument::ListDevices(void* arg1, void* arg2, DWORD flags) {
                 *static_cast<DWORD*>(arg1) = count;
             }
         }
-        return Record("FT_ListDevices(" + FlagsText(flags) + ")", status,
-                      "count=" + std::to_string(count));
+        return Record(trace_format::ListDeviceCount(status, count), status);
     }
 
     if (flags == (FT_LIST_BY_INDEX | FT_OPEN_BY_DESCRIPTION)) {
@@ -171,14 +150,13 @@ FT_STATUS SimInstrument::ListDevices(void* arg1, void* arg2, DWORD flags) {
                 std::memcpy(arg2, description.c_str(), description.size() + 1);
             }
         }
-        return Record("FT_ListDevices(" + std::to_string(index) + ", " + FlagsText(flags) + ")",
-                      status, Trace::Quote(description));
+        return Record(trace_format::ListDeviceDescription(index, status, description), status);
     }
 
     if (!injected) {
         status = FT_INVALID_PARAMETER;
     }
-    return Record("FT_ListDevices(" + FlagsText(flags) + ")", status, "");
+    return Record(trace_format::ListDevices(flags, status), status);
 }
 
 FT_STATUS SimInstrument::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
@@ -187,8 +165,6 @@ FT_STATUS SimInstrument::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
         const char* text = static_cast<const char*>(arg);
         name.assign(text, std::find(text, text + LongestName, '\0'));
     }
-    const std::string call = "FT_OpenEx(" + Trace::Quote(name) + ", " + FlagsText(flags) + ")";
-
     FT_STATUS status = FT_OK;
     if (!Injected(status)) {
         if (flags != FT_OPEN_BY_DESCRIPTION || arg == nullptr || handle == nullptr) {
@@ -206,7 +182,7 @@ FT_STATUS SimInstrument::OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
             *handle = handle_;
         }
     }
-    return Record(call, status, "");
+    return Record(trace_format::OpenEx(name, flags, status), status);
 }
 
 FT_STATUS SimInstrument::SetBaudRate(FT_HANDLE handle, ULONG baudRate) {
@@ -218,7 +194,7 @@ FT_STATUS SimInstrument::SetBaudRate(FT_HANDLE handle, ULONG baudRate) {
             status = FT_INVALID_BAUD_RATE;
         }
     }
-    return Record("FT_SetBaudRate(" + std::to_string(baudRate) + ")", status, "");
+    return Record(trace_format::SetBaudRate(baudRate, status), status);
 }
 
 FT_STATUS SimInstrument::SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits,
@@ -227,9 +203,8 @@ FT_STATUS SimInstrument::SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLeng
     if (!Injected(status) && !IsCurrent(handle)) {
         status = FT_INVALID_HANDLE;
     }
-    return Record("FT_SetDataCharacteristics(" + std::to_string(wordLength) + ", " +
-                      std::to_string(stopBits) + ", " + std::to_string(parity) + ")",
-                  status, "");
+    return Record(trace_format::SetDataCharacteristics(wordLength, stopBits, parity, status),
+                  status);
 }
 
 FT_STATUS SimInstrument::SetFlowControl(FT_HANDLE handle, USHORT flowControl, UCHAR xon,
@@ -238,9 +213,7 @@ FT_STATUS SimInstrument::SetFlowControl(FT_HANDLE handle, USHORT flowControl, UC
     if (!Injected(status) && !IsCurrent(handle)) {
         status = FT_INVALID_HANDLE;
     }
-    return Record("FT_SetFlowControl(" + std::to_string(flowControl) + ", " + std::to_string(xon) +
-                      ", " + std::to_string(xoff) + ")",
-                  status, "");
+    return Record(trace_format::SetFlowControl(flowControl, xon, xoff, status), status);
 }
 
 FT_STATUS SimInstrument::SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout) {
@@ -248,9 +221,7 @@ FT_STATUS SimInstrument::SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG 
     if (!Injected(status) && !IsCurrent(handle)) {
         status = FT_INVALID_HANDLE;
     }
-    return Record("FT_SetTimeouts(" + std::to_string(readTimeout) + ", " +
-                      std::to_string(writeTimeout) + ")",
-                  status, "");
+    return Record(trace_format::SetTimeouts(readTimeout, writeTimeout, status), status);
 }
 
 FT_STATUS SimInstrument::Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrite,
@@ -259,9 +230,6 @@ FT_STATUS SimInstrument::Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrit
     if (buffer != nullptr) {
         command.assign(static_cast<const char*>(buffer), bytesToWrite);
     }
-    const std::string call =
-        "FT_Write(" + Trace::Quote(command) + ", " + std::to_string(bytesToWrite) + ")";
-
     FT_STATUS status = FT_OK;
     if (!Injected(status)) {
         if (!IsCurrent(handle)) {
@@ -273,7 +241,7 @@ FT_STATUS SimInstrument::Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrit
             Take(command);
         }
     }
-    return Record(call, status, "");
+    return Record(trace_format::Write(command, bytesToWrite, status), status);
 }
 
 FT_STATUS SimInstrument::GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
@@ -292,7 +260,7 @@ FT_STATUS SimInstrument::GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBy
             *eventDWord = 0;
         }
     }
-    return Record("FT_GetStatus()", status, "rx=" + std::to_string(rx));
+    return Record(trace_format::GetStatus(status, rx), status);
 }
 
 FT_STATUS SimInstrument::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
@@ -313,7 +281,7 @@ FT_STATUS SimInstrument::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
             *bytesReturned = static_cast<DWORD>(count);
         }
     }
-    return Record("FT_Read(" + std::to_string(bytesToRead) + ")", status, Trace::Quote(delivered));
+    return Record(trace_format::Read(bytesToRead, status, delivered), status);
 }
 
 FT_STATUS SimInstrument::Purge(FT_HANDLE handle, ULONG mask) {
@@ -326,10 +294,7 @@ FT_STATUS SimInstrument::Purge(FT_HANDLE handle, ULONG mask) {
             received_.clear();
         }
     }
-    if (trace_ != nullptr) {
-        trace_->Add(trace_format::Purge(mask, status));
-    }
-    return status;
+    return Record(trace_format::Purge(mask, status), status);
 }
 
 FT_STATUS SimInstrument::Close(FT_HANDLE handle) {
@@ -341,7 +306,7 @@ FT_STATUS SimInstrument::Close(FT_HANDLE handle) {
             DropSession();
         }
     }
-    return Record("FT_Close()", status, "");
+    return Record(trace_format::Close(status), status);
 }
 
 void SimInstrument::Take(const std::string& command) {

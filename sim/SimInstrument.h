@@ -95,7 +95,7 @@ private:
     // Counts the call and tells whether a fault was set for it.
     bool Injected(FT_STATUS& status);
     bool IsCurrent(FT_HANDLE handle) const;
-    FT_STATUS Record(const std::string& call, FT_STATUS status, const std::string& delivered);
+    FT_STATUS Record(std::string line, FT_STATUS status);
     void Take(const std::string& command);
     std::string BuiltInAnswer(const std::string& command);
     void DropSession();

@@ -8,8 +8,9 @@
 #include "TraceFormat.h"
 
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 class TracingD2xx final : public D2xx {
 public:
@@ -22,38 +23,36 @@ public:
         const FT_STATUS status = inner_.ListDevices(arg1, arg2, flags);
         if (flags == FT_LIST_NUMBER_ONLY) {
             const DWORD count = status == FT_OK ? *static_cast<DWORD*>(arg1) : 0;
-            return Record("FT_ListDevices(LIST_NUMBER_ONLY)", status,
-                          " count=" + std::to_string(count));
+            return Record(trace_format::ListDeviceCount(status, count), status);
         }
         const std::string description = status == FT_OK ? static_cast<const char*>(arg2) : "";
-        return Record("FT_ListDevices(" + std::to_string(reinterpret_cast<std::uintptr_t>(arg1)) +
-                          ", LIST_BY_INDEX|OPEN_BY_DESCRIPTION)",
-                      status, " " + Trace::Quote(description));
+        return Record(trace_format::ListDeviceDescription(reinterpret_cast<std::uintptr_t>(arg1),
+                                                          status, description),
+                      status);
     }
     FT_STATUS OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override {
         const std::string name = static_cast<const char*>(arg);
-        return Record("FT_OpenEx(" + Trace::Quote(name) + ", OPEN_BY_DESCRIPTION)",
-                      inner_.OpenEx(arg, flags, handle));
+        const FT_STATUS status = inner_.OpenEx(arg, flags, handle);
+        return Record(trace_format::OpenEx(name, flags, status), status);
     }
     FT_STATUS SetBaudRate(FT_HANDLE handle, ULONG baudRate) override {
-        return Record("FT_SetBaudRate(" + std::to_string(baudRate) + ")",
-                      inner_.SetBaudRate(handle, baudRate));
+        const FT_STATUS status = inner_.SetBaudRate(handle, baudRate);
+        return Record(trace_format::SetBaudRate(baudRate, status), status);
     }
     FT_STATUS SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits,
                                      UCHAR parity) override {
-        return Record("FT_SetDataCharacteristics(" + std::to_string(wordLength) + ", " +
-                          std::to_string(stopBits) + ", " + std::to_string(parity) + ")",
-                      inner_.SetDataCharacteristics(handle, wordLength, stopBits, parity));
+        const FT_STATUS status =
+            inner_.SetDataCharacteristics(handle, wordLength, stopBits, parity);
+        return Record(trace_format::SetDataCharacteristics(wordLength, stopBits, parity, status),
+                      status);
     }
     FT_STATUS SetFlowControl(FT_HANDLE handle, USHORT flowControl, UCHAR xon, UCHAR xoff) override {
-        return Record("FT_SetFlowControl(" + std::to_string(flowControl) + ", " +
-                          std::to_string(xon) + ", " + std::to_string(xoff) + ")",
-                      inner_.SetFlowControl(handle, flowControl, xon, xoff));
+        const FT_STATUS status = inner_.SetFlowControl(handle, flowControl, xon, xoff);
+        return Record(trace_format::SetFlowControl(flowControl, xon, xoff, status), status);
     }
     FT_STATUS SetTimeouts(FT_HANDLE handle, ULONG readTimeout, ULONG writeTimeout) override {
-        return Record("FT_SetTimeouts(" + std::to_string(readTimeout) + ", " +
-                          std::to_string(writeTimeout) + ")",
-                      inner_.SetTimeouts(handle, readTimeout, writeTimeout));
+        const FT_STATUS status = inner_.SetTimeouts(handle, readTimeout, writeTimeout);
+        return Record(trace_format::SetTimeouts(readTimeout, writeTimeout, status), status);
     }
     FT_STATUS Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrite,
                     DWORD* bytesWritten) override {
@@ -62,15 +61,12 @@ public:
         if (status == FT_OK) {
             written_ += *bytesWritten;
         }
-        return Record("FT_Write(" + Trace::Quote(command) + ", " + std::to_string(bytesToWrite) +
-                          ")",
-                      status);
+        return Record(trace_format::Write(command, bytesToWrite, status), status);
     }
     FT_STATUS GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes,
                         DWORD* eventDWord) override {
         const FT_STATUS status = inner_.GetStatus(handle, rxBytes, txBytes, eventDWord);
-        const DWORD rx = status == FT_OK ? *rxBytes : 0;
-        return Record("FT_GetStatus()", status, " rx=" + std::to_string(rx));
+        return Record(trace_format::GetStatus(status, status == FT_OK ? *rxBytes : 0), status);
     }
     FT_STATUS Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
                    DWORD* bytesReturned) override {
@@ -78,21 +74,20 @@ public:
         const FT_STATUS status = inner_.Read(handle, buffer, bytesToRead, bytesReturned);
         read_ += *bytesReturned;
         const std::string delivered(static_cast<const char*>(buffer), *bytesReturned);
-        return Record("FT_Read(" + std::to_string(bytesToRead) + ")", status,
-                      " " + Trace::Quote(delivered));
+        return Record(trace_format::Read(bytesToRead, status, delivered), status);
     }
     FT_STATUS Purge(FT_HANDLE handle, ULONG mask) override {
         const FT_STATUS status = inner_.Purge(handle, mask);
-        trace_.Add(trace_format::Purge(mask, status));
-        return status;
+        return Record(trace_format::Purge(mask, status), status);
     }
     FT_STATUS Close(FT_HANDLE handle) override {
-        return Record("FT_Close()", inner_.Close(handle));
+        const FT_STATUS status = inner_.Close(handle);
+        return Record(trace_format::Close(status), status);
     }
 
 private:
-    FT_STATUS Record(const std::string& call, FT_STATUS status, const std::string& delivered = "") {
-        trace_.Add(call + " -> " + std::to_string(status) + delivered);
+    FT_STATUS Record(std::string line, FT_STATUS status) {
+        trace_.Add(std::move(line));
         return status;
     }
 
