@@ -28,10 +28,6 @@ const std::string Line = "2010-03-07 09:45\r\n";
 using Lines = QStringList;
 using Command = std::function<Exchange(InstrumentSession&)>;
 
-QString Q(const std::string& bytes) {
-    return QString::fromStdString(Trace::Quote(bytes));
-}
-
 const QString Purge = QStringLiteral("FT_Purge(RX) -> 0");
 
 Lines Configure(int openStatus = 0) {
@@ -45,21 +41,12 @@ Lines Configure(int openStatus = 0) {
         "FT_SetTimeouts(5000, 0) -> 0"};
 }
 
-Lines Read(const std::string& reply) {
-    return {"Sleep(500)", QStringLiteral("FT_GetStatus() -> 0 rx=%1").arg(reply.size()),
-            QStringLiteral("FT_Read(%1) -> 0 %2").arg(reply.size()).arg(Q(reply))};
-}
-
-QString Write(const std::string& bytes, int status = 0) {
-    return QStringLiteral("FT_Write(%1, %2) -> %3").arg(Q(bytes)).arg(bytes.size()).arg(status);
-}
-
 std::string CountReply(int count) {
     return QStringLiteral("#C%1\r\n").arg(count, 2, 16, QLatin1Char('0')).toUpper().toStdString();
 }
 
 Lines Count(int count) {
-    return Lines{Purge, Write("X"), "Sleep(1000)"} + Read(CountReply(count));
+    return Lines{Purge, ExpectedWrite("X"), "Sleep(1000)"} + ExpectedRead(CountReply(count));
 }
 
 QString ConnectedLog(int openStatus = 0) {
@@ -132,7 +119,9 @@ void TestSession::commandsSendExactlyTheProtocol_data() {
 
     QTest::newRow("connect, 3 stored")
         << 3 << QList<Command>{} << Connect
-        << Configure() + Count(3) + Lines{Purge, Write("1"), "Sleep(500)", Write(Line)} + Read(r1)
+        << Configure() + Count(3) +
+               Lines{Purge, ExpectedWrite("1"), "Sleep(500)", ExpectedWrite(Line)} +
+               ExpectedRead(r1)
         << ConnectedLog() << " 1 av 3: 2010-03-07  09:45";
     QTest::newRow("connect, 0 stored") << 0 << QList<Command>{} << Connect << Configure() + Count(0)
                                        << ConnectedLog() << " av 0: Inga lagrade mätvärden";
@@ -140,47 +129,56 @@ void TestSession::commandsSendExactlyTheProtocol_data() {
     // FT_DEVICE_NOT_OPENED; the handle from the first open goes on serving.
     QTest::newRow("connect twice")
         << 3 << connected << Connect
-        << Configure(3) + Count(3) + Lines{Purge, Write("1"), "Sleep(500)", Write(lineLater)} +
-               Read(r1)
+        << Configure(3) + Count(3) +
+               Lines{Purge, ExpectedWrite("1"), "Sleep(500)", ExpectedWrite(lineLater)} +
+               ExpectedRead(r1)
         << ConnectedLog(3) << " 1 av 3: 2010-03-07  09:45";
     QTest::newRow("previous at 1")
-        << 3 << connected << Previous << Lines{Purge, Write("1"), "Sleep(200)"} + Read(r1)
+        << 3 << connected << Previous
+        << Lines{Purge, ExpectedWrite("1"), "Sleep(200)"} + ExpectedRead(r1)
         << ConnectedLog() + "\r\nWrite OK"
         << " 1 av 3: 2010-03-07  09:45";
     QTest::newRow("next to 2") << 3 << connected << Next
-                               << Lines{Purge, Write("2"), "Sleep(200)", Write(lineLater)} +
-                                      Read(r2)
+                               << Lines{Purge, ExpectedWrite("2"), "Sleep(200)",
+                                        ExpectedWrite(lineLater)} +
+                                      ExpectedRead(r2)
                                << ConnectedLog() + "\r\nWrite OK"
                                << " 2 av 3: 2010-03-08  10:15";
     QTest::newRow("next at the last")
         << 3 << QList<Command>{Connect, Next, Next} << Next
-        << Lines{Purge, Write("3"), "Sleep(200)", Write(lineLatest)} + Read(r3)
+        << Lines{Purge, ExpectedWrite("3"), "Sleep(200)", ExpectedWrite(lineLatest)} +
+               ExpectedRead(r3)
         << ConnectedLog() + "\r\nWrite OK\r\nWrite OK\r\nWrite OK"
         << " 3 av 3: 2010-03-09  11:30";
     QTest::newRow("set clock") << 3 << connected << SetClock
-                               << Lines{Write("T"), "Sleep(500)", Write(lineLater)} + Read("OK\r\n")
+                               << Lines{ExpectedWrite("T"), "Sleep(500)",
+                                        ExpectedWrite(lineLater)} +
+                                      ExpectedRead("OK\r\n")
                                << "\r\nWrite OK"
                                << "(no selection)";
-    QTest::newRow("erase") << 3 << connected << Erase << Lines{Write("Z")} << ConnectedLog()
+    QTest::newRow("erase") << 3 << connected << Erase << Lines{ExpectedWrite("Z")} << ConnectedLog()
                            << "(no selection)";
     // What the debug pane sends shows what arrives, leftovers included: nothing is purged.
-    QTest::newRow("send empty") << 3 << connected << Send("") << Lines{Write("")} + Read("")
+    QTest::newRow("send empty") << 3 << connected << Send("")
+                                << Lines{ExpectedWrite("")} + ExpectedRead("")
                                 << "\r\nWrite OK\r\nSend Read = " + QString::fromStdString(r1)
                                 << "(no selection)";
-    QTest::newRow("send X") << 3 << connected << Send("X") << Lines{Write("X")} + Read("#C03\r\n")
+    QTest::newRow("send X") << 3 << connected << Send("X")
+                            << Lines{ExpectedWrite("X")} + ExpectedRead("#C03\r\n")
                             << "\r\nWrite OK\r\nSend Read = #C03\r\n" +
                                    QString::fromStdString(r1.substr(6))
                             << "(no selection)";
     QTest::newRow("send åäö, one byte each")
-        << 3 << connected << Send("åäö") << Lines{Write("\xE5\xE4\xF6")} + Read("?\r\n")
+        << 3 << connected << Send("åäö")
+        << Lines{ExpectedWrite("\xE5\xE4\xF6")} + ExpectedRead("?\r\n")
         << "\r\nWrite OK\r\nSend Read = ?\r\n" + QString::fromStdString(r1.substr(3))
         << "(no selection)";
     QTest::newRow("quit before any connect")
-        << 3 << QList<Command>{} << Quit << Lines{Write("Q", 1), "Sleep(500)", "FT_Close() -> 1"}
-        << ""
+        << 3 << QList<Command>{} << Quit
+        << Lines{ExpectedWrite("Q", 1), "Sleep(500)", "FT_Close() -> 1"} << ""
         << "(no selection)";
     QTest::newRow("quit after connect")
-        << 3 << connected << Quit << Lines{Write("Q"), "Sleep(500)", "FT_Close() -> 0"}
+        << 3 << connected << Quit << Lines{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"}
         << ConnectedLog() << "(no selection)";
 }
 
@@ -346,7 +344,7 @@ void TestSession::connectWithoutDeviceRunsToItsEnd() {
                             "FT_SetFlowControl(0, 0, 0) -> 1",
                             "FT_SetTimeouts(5000, 0) -> 1",
                             "FT_Purge(RX) -> 1",
-                            Write("X", 1),
+                            ExpectedWrite("X", 1),
                             "Sleep(1000)",
                             "Sleep(500)",
                             "FT_GetStatus() -> 1 rx=0",
@@ -378,7 +376,8 @@ void TestSession::browsingPastTenSendsNoSelection() {
     f.trace.Clear();
     Exchange exchange = f.Keep(f.session.Next());
     QCOMPARE(f.session.MeasNr(), 11);
-    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)", Write(Line)} + Read("")));
+    QCOMPARE(TraceLines(f.trace),
+             (Lines{Purge, "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead("")));
     // Measurement 11 cannot be selected: measurement 10 must not go on standing for it.
     QCOMPARE(Shown(exchange), " 11 av 12: Inget svar från instrumentet");
 
@@ -388,7 +387,7 @@ void TestSession::browsingPastTenSendsNoSelection() {
     f.trace.Clear();
     exchange = f.Keep(f.session.Previous());
     QCOMPARE(f.session.MeasNr(), 11);
-    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)"} + Read("")));
+    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)"} + ExpectedRead("")));
     QCOMPARE(f.log.Text(), logAt12);
 }
 
@@ -401,10 +400,12 @@ void TestSession::nothingStoredAfterASecondConnect() {
 
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Next()), " 0 av 0: Inget svar från instrumentet");
-    QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)", Write(Line)} + Read("")));
+    QCOMPARE(TraceLines(f.trace),
+             (Lines{Purge, "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead("")));
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Previous()), " 1 av 0: Inget svar från instrumentet");
-    QCOMPARE(TraceLines(f.trace), (Lines{Purge, Write("1"), "Sleep(200)"} + Read("")));
+    QCOMPARE(TraceLines(f.trace),
+             (Lines{Purge, ExpectedWrite("1"), "Sleep(200)"} + ExpectedRead("")));
 }
 
 void TestSession::dateTimeLineIsTheMinuteItIsSent_data() {

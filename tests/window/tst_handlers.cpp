@@ -26,19 +26,6 @@ const std::string Third = "1003091130A000003C032400000050";
 
 using Lines = QStringList;
 
-QString Q(const std::string& bytes) {
-    return QString::fromStdString(Trace::Quote(bytes));
-}
-
-Lines Read(const std::string& reply) {
-    return {"Sleep(500)", QStringLiteral("FT_GetStatus() -> 0 rx=%1").arg(reply.size()),
-            QStringLiteral("FT_Read(%1) -> 0 %2").arg(reply.size()).arg(Q(reply))};
-}
-
-QString Write(const std::string& bytes, int status = 0) {
-    return QStringLiteral("FT_Write(%1, %2) -> %3").arg(Q(bytes)).arg(bytes.size()).arg(status);
-}
-
 const char* const ValueBoxes[] = {"txtDia",  "txtSidA",  "txtSidB",       "txtLangd",
                                   "txtArea", "txtFlode", "txtFlodesgrans"};
 
@@ -155,7 +142,7 @@ void TestHandlers::sendTakesTheTypedTextAndLogsTheReply() {
     f.Control<QLineEdit>("txtSend")->setText(QStringLiteral("åäö"));
     f.trace.Clear();
     f.Click("cmdSend");
-    QCOMPARE(TraceLines(f.trace), Lines{Write("\xE5\xE4\xF6")} + Read("?\r\n"));
+    QCOMPARE(TraceLines(f.trace), Lines{ExpectedWrite("\xE5\xE4\xF6")} + ExpectedRead("?\r\n"));
     // The reply stands in the fixed buffer in front of the tail of the record read before it.
     QCOMPARE(f.form->Log().Text(), "\r\nWrite OK\r\nSend Read = ?\r\n" +
                                        QString::fromStdString(Round.substr(3)) + "\r\n");
@@ -211,7 +198,8 @@ void TestHandlers::dateTimeLineCarriesTheTimeItIsSent() {
     f.trace.Clear();
     f.Click("cmdDatumTid");
     QCOMPARE(TraceLines(f.trace),
-             (Lines{Write("T"), "Sleep(500)", Write("2010-03-07 10:50\r\n")} + Read("OK\r\n")));
+             (Lines{ExpectedWrite("T"), "Sleep(500)", ExpectedWrite("2010-03-07 10:50\r\n")} +
+              ExpectedRead("OK\r\n")));
     QCOMPARE(f.instrument.Clock(), std::string("2010-03-07 10:50"));
     QCOMPARE(f.Text("txtDatumtid"), QStringLiteral("2010-03-07 10:50"));
     QVERIFY(f.form->windowTitle().endsWith(QString(30, QLatin1Char(' ')) + "2010-03-07"));
@@ -269,7 +257,7 @@ void TestHandlers::eraseAsksFirst() {
     QCOMPARE(text, QStringLiteral("Vill du radera tidigare mätningar ?"));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"Ja", "Nej"}));
-    QCOMPARE(TraceLines(f.trace), erased ? Lines{Write("Z")} : Lines{});
+    QCOMPARE(TraceLines(f.trace), erased ? Lines{ExpectedWrite("Z")} : Lines{});
     QCOMPARE(f.instrument.Records().empty(), erased);
     QCOMPARE(form.Log().Text(), log);
     QCOMPARE(form.MeasCount(), 3);
@@ -287,7 +275,7 @@ void TestHandlers::exitSendsQuitOnceHoweverLeft() {
     f.form->show();
     f.form->close();
     f.Click("cmdAnslut");
-    QCOMPARE(TraceLines(f.trace), (Lines{Write("Q"), "Sleep(500)", "FT_Close() -> 0"}));
+    QCOMPARE(TraceLines(f.trace), (Lines{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"}));
     QCOMPARE(exited.count(), 1);
     QVERIFY(!f.instrument.IsOpen());
 }
@@ -324,8 +312,9 @@ void TestHandlers::clicksDuringAPauseRunAfterTheHandler() {
     QCoreApplication::processEvents();
 
     const QStringList after = TraceLines(f.trace).mid(afterConnect.size());
-    QCOMPARE(after, (Lines{Write("T"), "Sleep(500)", Write("2010-03-07 09:45\r\n")} +
-                     Read("OK\r\n") + Lines{Write("Q"), "Sleep(500)", "FT_Close() -> 0"}));
+    QCOMPARE(after,
+             (Lines{ExpectedWrite("T"), "Sleep(500)", ExpectedWrite("2010-03-07 09:45\r\n")} +
+              ExpectedRead("OK\r\n") + Lines{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"}));
 }
 
 void TestHandlers::everyFailingCallLeavesNoStaleMeasurement() {
