@@ -21,7 +21,6 @@ std::string HexByte(unsigned value) {
 }
 
 bool IsDateTimeLine(const std::string& text) {
-    // YYYY-MM-DD HH:MM\r\n
     static constexpr char Shape[] = "dddd-dd-dd dd:dd\r\n";
     if (text.size() != sizeof(Shape) - 1) {
         return false;

@@ -2,16 +2,16 @@
 // The simulated leak-test instrument behind the D2XX interface.
 //
 // Each FT_Write is one command to the instrument:
-//   "X"                 -> count reply "#C" + two upper-case hex digits of the record count +
-//   "\r\n" "1".."9", "A"       -> that stored record (30 characters) + "\r\n"; nothing if it is not
-//   stored "T"                 -> the next date-time line becomes the instrument's clock; reply
-//   "OK\r\n" "YYYY-MM-DD HH:MM\r\n" after "T" sets the clock; otherwise it is taken without reply
-//   "Z"                 -> erases all records, no reply
-//   "Q"                 -> ends the session, no reply
-//   anything else       -> "?\r\n"
+//   "X"                    -> "#C" + two upper-case hex digits of the record count + "\r\n"
+//   "1".."9", "A"          -> that stored record (30 characters) + "\r\n"; nothing if not stored
+//   "T"                    -> "OK\r\n"; the next date-time line becomes the instrument's clock
+//   "YYYY-MM-DD HH:MM\r\n" -> no reply; sets the clock right after "T", is only taken otherwise
+//   "Z"                    -> erases all records, no reply
+//   "Q"                    -> ends the session, no reply
+//   anything else          -> "?\r\n"
 // A reply is queued at once; FT_GetStatus reports the queued count, FT_Read takes from its front.
 //
-// Every call is recorded in the trace, one line each, with the status it returned:
+// Every call is recorded in the trace as one line of TraceFormat, with the status it returned:
 //   FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=1
 //   FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 0 "FT232R USB UART"
 //   FT_OpenEx("FT232R USB UART", OPEN_BY_DESCRIPTION) -> 0

@@ -67,6 +67,8 @@ private:
     enum class HandleState { Valid, FailedUnreported, Invalid };
 
     HandleState Check(FT_HANDLE handle);
+    // For a call that may not go ahead: the first call after a port error is the one that reports
+    // it, as FT_IO_ERROR; every other refusal is FT_INVALID_HANDLE.
     FT_STATUS Refuse(FT_HANDLE handle);
     // After Qt calls on the port: FT_IO_ERROR (and the port closed) if one of them failed.
     FT_STATUS Conclude(FT_STATUS success);
@@ -85,5 +87,4 @@ private:
     int writeTimeoutMs_ = 0;
 };
 
-// The backend over the system's serial ports.
 std::unique_ptr<D2xx> MakeSerialD2xx();
