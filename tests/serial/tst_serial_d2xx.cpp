@@ -448,18 +448,6 @@ private slots:
         QCOMPARE(rig.lastStatus, FT_OK);
     }
 
-    void purgeOfADeadPortIsReportedOnce() {
-        Rig rig;
-        QCOMPARE(rig.Open(), FT_OK);
-        rig.instrument->HangUp();
-        QVERIFY(Eventually([&] {
-            QCoreApplication::processEvents();
-            return !rig.d2xx.IsPortOpen();
-        }));
-        QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_IO_ERROR);
-        QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_INVALID_HANDLE);
-    }
-
     // The instrument's side stops taking bytes (output suspended, or its buffer full): the write
     // gives up after the read time-out, whatever the write time-out says, and drops what it
     // could not send.
@@ -528,10 +516,19 @@ private slots:
         QCOMPARE(rig.d2xx.Close(rig.handle), FT_INVALID_HANDLE);
     }
 
+    void hangUpWhileTheEventLoopRunsClosesThePort_data() {
+        QTest::addColumn<bool>("purge");
+        QTest::newRow("then a write") << false;
+        QTest::newRow("then a purge") << true;
+    }
     void hangUpWhileTheEventLoopRunsClosesThePort() {
+        QFETCH(bool, purge);
         Rig rig;
         QCOMPARE(rig.Open(), FT_OK);
         rig.instrument->HangUp();
+        const auto nextCall = [&] {
+            return purge ? rig.d2xx.Purge(rig.handle, FT_PURGE_RX) : rig.Write("X");
+        };
 
         // The window's event loop notices the dead port between two clicks; the port must be
         // closed then, or Qt reports it again on every pass of the loop.
@@ -544,8 +541,8 @@ private slots:
         }
         QVERIFY(!rig.d2xx.IsPortOpen());
 
-        QCOMPARE(rig.Write("X"), FT_IO_ERROR);
-        QCOMPARE(rig.Write("X"), FT_INVALID_HANDLE);
+        QCOMPARE(nextCall(), FT_IO_ERROR);
+        QCOMPARE(nextCall(), FT_INVALID_HANDLE);
     }
 
     void openAgainAfterTheInstrumentReturns() {
