@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         if (exchange.selection) {
-            window.shown = instrument::Show(window.shown, *exchange.selection);
+            window.shown = instrument::ShowMeasurement(window.shown, *exchange.selection);
             window.browseButtons |= exchange.selection->kind != ReplyKind::NoMeasurements;
         }
         CheckBoxes(window.shown);

@@ -16,7 +16,7 @@ QString FormatNumber(qint64 number) {
     return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
 }
 
-MeasurementDisplay Show(MeasurementDisplay shown, const SelectionResult& selection) {
+MeasurementDisplay ShowMeasurement(MeasurementDisplay shown, const SelectionResult& selection) {
     shown.antal = FormatNumber(selection.measCount);
     shown.stega =
         selection.kind == ReplyKind::NoMeasurements ? QString() : FormatNumber(selection.measNr);

@@ -25,6 +25,6 @@ struct MeasurementDisplay {
 
 // The display after a selection. A message in place of the time stamp empties every value box:
 // what they showed belongs to another measurement and must not be read, or printed, as this one.
-MeasurementDisplay Show(MeasurementDisplay shown, const SelectionResult& selection);
+MeasurementDisplay ShowMeasurement(MeasurementDisplay shown, const SelectionResult& selection);
 
 } // namespace instrument

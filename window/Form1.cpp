@@ -7,7 +7,6 @@
 #include "LocalTime.h"
 #include "Platform.h"
 #include "ProtocolPrinter.h"
-#include "Record.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,7 +102,7 @@ void Form1::ShowExchange(const instrument::Exchange& exchange) {
         ui_->txtDatumtid->setText(*exchange.dateTimeText);
     }
     if (exchange.selection) {
-        Display(instrument::Show(Displayed(), *exchange.selection));
+        Display(instrument::ShowMeasurement(Displayed(), *exchange.selection));
     }
 }
 
@@ -126,12 +125,6 @@ void Form1::Display(const instrument::MeasurementDisplay& shown) {
     ui_->txtArea->setText(shown.texts.area);
     ui_->txtFlode->setText(shown.texts.flode);
     ui_->txtFlodesgrans->setText(shown.texts.flodesgrans);
-}
-
-void Form1::ShowMeasurement(const QString& reply) {
-    instrument::MeasurementDisplay shown = Displayed();
-    shown.texts = protocol::ApplyRecord(reply, shown.texts);
-    Display(shown);
 }
 
 void Form1::Connect() {

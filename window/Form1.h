@@ -31,9 +31,6 @@ public:
           QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Decodes a measurement record into the measurement boxes.
-    void ShowMeasurement(const QString& reply);
-
     std::int32_t LastStatus() const { return session_.LastStatus(); }
     const QString& LastReply() const { return session_.LastReply(); }
     std::int32_t MeasNr() const { return session_.MeasNr(); }

@@ -61,7 +61,8 @@ QString Shown(const Exchange& exchange) {
     if (!exchange.selection) {
         return QStringLiteral("(no selection)");
     }
-    const instrument::MeasurementDisplay shown = instrument::Show({}, *exchange.selection);
+    const instrument::MeasurementDisplay shown =
+        instrument::ShowMeasurement({}, *exchange.selection);
     return shown.stega + " av" + shown.antal + ": " + shown.texts.measTime;
 }
 
@@ -265,7 +266,7 @@ void TestSession::bytesLeftInTheQueueNeverStandForTheSelectedRecord() {
     const Exchange exchange = command(f.session);
     QCOMPARE(Shown(exchange), expectedShown);
     if (exchange.selection->kind != ReplyKind::Measurement) {
-        const instrument::MeasurementDisplay shown = instrument::Show(
+        const instrument::MeasurementDisplay shown = instrument::ShowMeasurement(
             {" 1", " 3", {"x", "200 mm", "1 mm", "2 mm", "1", "2", "3", "4"}}, *exchange.selection);
         protocol::MeasurementTexts messageOnly;
         messageOnly.measTime = shown.texts.measTime;
@@ -329,7 +330,7 @@ void TestSession::recordsAreShownAsTheyStand() {
     });
     const Exchange exchange = f.session.Connect();
     QCOMPARE(Shown(exchange), expectedShown);
-    QCOMPARE(instrument::Show({}, *exchange.selection).texts.dia, expectedDia);
+    QCOMPARE(instrument::ShowMeasurement({}, *exchange.selection).texts.dia, expectedDia);
 }
 
 void TestSession::connectWithoutDeviceRunsToItsEnd() {
