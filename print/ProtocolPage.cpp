@@ -3,6 +3,9 @@
 namespace print {
 namespace {
 
+// A label and its value are printed back to back: the spaces inside the labels do the layout.
+// Ten leading spaces make the left margin and every label from the property to the remark is
+// padded to 36 characters, so the values stand in one column.
 const QString TitleText = QStringLiteral("             Protokoll för läckagemätning");
 const QString PrintDateLabel =
     QStringLiteral("                                         Utskriftsdatum ");
