@@ -47,11 +47,6 @@ options_hash=$({
 } | sha256sum | cut -c1-12)
 PREFIX="$CACHE/$qt_version-$options_hash"
 
-if [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-    echo "$PREFIX"
-    exit 0
-fi
-
 # A deb-src entry for every Debian source the machine already uses, so apt-get source finds
 # exactly the host's version.
 add_source_entries() {
@@ -73,41 +68,56 @@ add_source_entries() {
     env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
 }
 
-mkdir -p "$CACHE"
-# One build at a time; a second caller waits and then finds the finished prefix.
-exec 9>"$CACHE/.lock"
-flock 9
-if [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+# Configures and builds Qt in a work directory kept per version and options, so that a build that
+# was cut off resumes there; installs into a staging directory and renames it into place last.
+build_qt() {
+    mkdir -p "$CACHE"
+    # One build at a time; a second caller waits and then finds the finished prefix.
+    exec 9>"$CACHE/.lock"
+    flock 9
+    [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ] && return 0
+
+    local work="$CACHE/work-$qt_version-$options_hash"
+    local started
+    started=$(date +%s)
+    mkdir -p "$work"
+    if [ ! -f "$work/source/CMakeLists.txt" ]; then
+        echo "== windows qt: source of qt6-base $debian_version" >&2
+        if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $debian_version"; then
+            [ "$(id -u)" -eq 0 ] || { echo "windows qt: needs root for a deb-src entry" >&2; exit 1; }
+            add_source_entries
+        fi
+        rm -rf "$work/download" "$work/source"
+        mkdir -p "$work/download"
+        (cd "$work/download" && apt-get source -q --download-only "qt6-base=$debian_version" >&2 &&
+            dpkg-source -x ./*.dsc "$work/source" >&2)
+    fi
+
+    if [ ! -f "$work/build/build.ninja" ]; then
+        echo "== windows qt: configure $qt_version ($options_hash)" >&2
+        cmake -S "$work/source" -B "$work/build" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+            "${QT_OPTIONS[@]}" >"$work/configure.log" 2>&1 ||
+            { tail -n 60 "$work/configure.log" >&2; rm -rf "$work/build"; exit 1; }
+        grep -E 'Qt (Widgets|PrintSupport|Testlib|Network|Sql|DBus) \.|Dynamic OpenGL|Styles \.' \
+            "$work/configure.log" >&2 || true
+    fi
+
+    echo "== windows qt: build (25 to 45 minutes on two cores; resumes where it stopped)" >&2
+    cmake --build "$work/build" --parallel "$(nproc)" >&2
+    rm -rf "$work/install"
+    DESTDIR="$work/install" cmake --install "$work/build" >&2
+
+    mv "$work/install$PREFIX" "$PREFIX"
+    rm -rf "$work"
+    echo "windows qt: built in $(($(date +%s) - started)) s" >&2
+}
+
+# Everything runs from functions read in full before the first step, so that a long build is not
+# thrown off by an edit of this file while it runs.
+main() {
+    [ -f "$PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ] || build_qt
     echo "$PREFIX"
-    exit 0
-fi
-# Left over from an interrupted build: never reused.
-rm -rf "$CACHE"/work.*
+}
 
-work=$(mktemp -d "$CACHE/work.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-started=$(date +%s)
-
-echo "== windows qt: source of qt6-base $debian_version" >&2
-if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $debian_version"; then
-    [ "$(id -u)" -eq 0 ] || { echo "windows qt: needs root to add a deb-src entry" >&2; exit 1; }
-    add_source_entries
-fi
-(cd "$work" && apt-get source -q --download-only "qt6-base=$debian_version" >&2 &&
-    dpkg-source -x ./*.dsc source >&2)
-
-echo "== windows qt: configure $qt_version ($options_hash)" >&2
-cmake -S "$work/source" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    "${QT_OPTIONS[@]}" >"$work/configure.log" 2>&1 ||
-    { tail -n 60 "$work/configure.log" >&2; exit 1; }
-grep -E 'Qt (Widgets|PrintSupport|Testlib|Network|Sql|DBus) \.|Dynamic OpenGL|Styles \.' \
-    "$work/configure.log" >&2 || true
-
-echo "== windows qt: build (about 25 minutes on two cores)" >&2
-cmake --build "$work/build" --parallel "$(nproc)" >&2
-DESTDIR="$work/install" cmake --install "$work/build" >&2
-
-mv "$work/install$PREFIX" "$PREFIX"
-echo "windows qt: built in $(($(date +%s) - started)) s" >&2
-echo "$PREFIX"
+main "$@"; exit
