@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# The Windows setup program under wine, as an operator meets it: a silent install into a fresh
+# wine prefix, the simulated instrument as FTD2XX.DLL in the system directory, the installed
+# program started on a virtual display and clicked through connect, next measurement, print and
+# exit, then a silent uninstall. Checked: what the instrument received (its trace), the
+# measurement the window shows, the protocol that reached a private CUPS queue, and that the
+# uninstaller leaves nothing of the program behind.
+#   scripts/check-windows-setup.sh [build-dir]        (default: build-windows)
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+BUILD_DIR=${1:-build-windows}
+SIM_BUILD_DIR=build-mingw
+started=$(date +%s)
+
+ensure_packages wine wine64 fonts-wine fonts-liberation libcups2 xvfb xauth x11-utils xdotool \
+    imagemagick tesseract-ocr cups cups-client cups-bsd ghostscript poppler-utils cmake \
+    ninja-build g++-mingw-w64-x86-64
+
+cd "$ROOT"
+setup=$("$ROOT/scripts/build-windows.sh" "$BUILD_DIR")
+
+echo "== windows setup check: simulated instrument" >&2
+if [ ! -f "$SIM_BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$SIM_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/packaging/mingw-w64-x86_64.cmake" -DLACKPROV_WITH_QT=OFF >&2
+fi
+cmake --build "$SIM_BUILD_DIR" --target sim_ftd2xx >&2
+simulator="$SIM_BUILD_DIR/sim-lib/FTD2XX.DLL"
+
+work=$(mktemp -d)
+chmod 755 "$work" # the scheduler's helpers run as another user and must reach the spool
+display=:$((200 + RANDOM % 100))
+cleanup() {
+    [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    [ -n "${cupsd:-}" ] && kill "$cupsd" 2>/dev/null && wait "$cupsd" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "check-windows-setup: $*" >&2
+    echo "check-windows-setup: FAILED" >&2
+    exit 1
+}
+
+# A private print server with one raw queue as the default; it keeps every job's document.
+start_cups() {
+    local dir=$work/cups
+    mkdir -p "$dir"/{conf,spool/tmp,state,cache,log}
+    cat >"$dir/conf/cupsd.conf" <<EOF
+Listen $dir/cups.sock
+LogLevel warn
+Browsing No
+WebInterface No
+DefaultAuthType None
+PreserveJobFiles Yes
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+    cat >"$dir/conf/cups-files.conf" <<EOF
+ServerRoot $dir/conf
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+StateDir $dir/state
+CacheDir $dir/cache
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+Printcap $dir/printcap
+FileDevice Yes
+EOF
+    export CUPS_SERVER=$dir/cups.sock
+    /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" \
+        >"$dir/log/cupsd.out" 2>&1 &
+    cupsd=$!
+    for _ in $(seq 100); do
+        [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ] && break
+        sleep 0.1
+    done
+    lpadmin -p Protokoll -E -v file:///dev/null -m raw
+    lpadmin -d Protokoll
+}
+
+start_display() {
+    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    export DISPLAY=$display
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "the virtual display did not start"
+}
+
+# Waits (bounded) until the trace holds at least n lines matching the pattern.
+wait_in_trace() {
+    local pattern=$1 count=${2:-1}
+    for _ in $(seq 200); do
+        [ "$(grep -c -- "$pattern" "$trace" 2>/dev/null || true)" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    cat "$trace" >&2 2>/dev/null || true
+    fail "the instrument never saw $count of: $pattern"
+}
+
+# Clicks the middle of a control, given by its place and size in the form (pixels).
+click() {
+    xdotool mousemove $((X + $1 + $3 / 2)) $((Y + $2 + $4 / 2)) click 1
+}
+
+# The form's area of the screen.
+screenshot() {
+    import -window root -crop "674x566+$X+$Y" +repage "$1"
+}
+
+# A digest of the pixels where the form shows the measurement.
+region_pixels() {
+    convert "$1" -crop 470x160+0+110 +repage rgb:- | md5sum
+}
+
+# The text of one line edit of the form (x y width height), read by OCR and enlarged first. The
+# form's font draws l and I alike, and spacing varies: both are evened out.
+field_text() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -resize 400% "$work/field.png"
+    tesseract "$work/field.png" - --psm 7 2>/dev/null | tr -d ' \n' | tr 'I|' 'll'
+}
+
+start_cups
+start_display
+mkdir -p "$work/home"
+export HOME=$work/home
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+# A UTF-8 locale, or wine cannot name the install folder; decimals with a point.
+export LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+echo "== windows setup check: wine prefix and silent install" >&2
+timeout 180 wineboot --init >/dev/null 2>&1 || true
+timeout 60 wineserver -w
+timeout 300 wine "$setup" /S >"$work/install.log" 2>&1 || fail "the setup program failed"
+timeout 60 wineserver -w
+
+installed="$WINEPREFIX/drive_c/Program Files/Läckageprovning"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Läckageprovning.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\se.lackprov.Lackprov'
+for file in lackprov.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll lackprov.ico; do
+    [ -f "$installed/$file" ] || fail "not installed: $file"
+done
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+if find "$installed" -iname 'ftd2xx*' | grep -q .; then
+    fail "the setup program installed an FTD2XX library"
+fi
+wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
+    fail "no uninstaller registered under $uninstall_key"
+
+cp "$simulator" "$WINEPREFIX/drive_c/windows/system32/FTD2XX.DLL"
+trace=$work/trace
+LACKPROV_SIM_TRACE=$(winepath -w "$trace" | tr -d '\r')
+export LACKPROV_SIM_TRACE
+
+echo "== windows setup check: the installed program" >&2
+(cd "$installed" && exec wine ./lackprov.exe) >"$work/program.log" 2>&1 &
+program=$!
+window=$(timeout 90 xdotool search --sync --onlyvisible --name "Läckage & provtryckningsaggregat" |
+    head -n 1) || fail "the installed program did not show its window"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y of the window's client area
+
+click 528 200 129 25 # Anslut instrument
+wait_in_trace 'FT_Read(32) -> 0'
+sleep 1
+screenshot "$work/connected.png"
+click 304 296 160 25 # Nästa mätning
+wait_in_trace 'FT_Read(32) -> 0' 2
+sleep 1
+screenshot "$work/next.png"
+# Kept for a look when the check fails on another machine.
+cp "$work/next.png" "$ROOT/$BUILD_DIR/wine-measurement-2.png"
+
+echo "== windows setup check: the measurement on the screen" >&2
+[ "$(convert "$work/next.png" -format '%k' info:)" -ge 10 ] || fail "the window is blank"
+# The measurement's number, time, sizes and flows must change from the first to the second.
+[ "$(region_pixels "$work/connected.png")" != "$(region_pixels "$work/next.png")" ] ||
+    fail "the window still shows the first measurement"
+# Each field of measurement 2 (place and size in the form, then the text it must show).
+while read -r x y w h expected; do
+    shown=$(field_text "$work/next.png" "$x" "$y" "$w" "$h")
+    echo "window shows: $shown" >&2
+    [ "$shown" = "$expected" ] || fail "the window shows '$shown' where '$expected' belongs"
+done <<'FIELDS'
+104 120 32 28 2
+208 176 80 28 200mm
+328 176 80 28 150mm
+24 232 80 28 11.0m
+144 232 80 28 7.70m2
+264 232 80 28 2.1l/s
+384 232 80 28 3.85l/s
+FIELDS
+shown=$(field_text "$work/next.png" 240 120 193 28)
+echo "window shows: $shown" >&2
+grep -qx '20[0-9][0-9]-[01][0-9]-[0-3][0-9]13:40' <<<"$shown" ||
+    fail "the window shows '$shown' as the time of measurement 2"
+
+echo "== windows setup check: printing" >&2
+click 528 296 129 25 # Skriv ut
+document=
+for _ in $(seq 600); do
+    document=$(find "$work/cups/spool" -maxdepth 1 -name 'd*-001' | head -n 1)
+    [ -n "$document" ] && [ -z "$(lpstat -o 2>/dev/null)" ] && break
+    sleep 0.1
+done
+[ -n "$document" ] || fail "no print job reached CUPS"
+cp "$document" "$ROOT/$BUILD_DIR/wine-protocol.ps"
+file -b "$document" | grep -q PostScript || fail "the job is no PostScript: $(file -b "$document")"
+ps2pdf "$document" "$work/protocol.pdf"
+pages=$(pdfinfo "$work/protocol.pdf" | sed -n 's/^Pages: *//p')
+[ "$pages" = 1 ] || fail "the protocol has $pages pages"
+# Wine's PostScript driver draws the letters as outlines, so the page holds no text to extract:
+# it is read back by OCR. Letters with dots are left to the pattern, as are the OCR's l, I and 1
+# in front of "/s".
+pdftoppm -r 300 -gray -png -singlefile "$work/protocol.pdf" "$work/protocol"
+tesseract "$work/protocol.png" - --psm 4 2>/dev/null | tr -d ' ' | sed 's#[Il1|]/s$#l/s#' \
+    >"$work/protocol.txt"
+sed 's/^/printed: /' "$work/protocol.txt" | grep -v ': $' >&2
+while read -r line; do
+    grep -qE -- "$line" "$work/protocol.txt" || fail "the printed protocol has no line like $line"
+done <<PROTOCOL
+^Protokollf.+ckagem.+tning$
+^Utskriftsdatum$(date +%Y-%m-%d)$
+^Fastighetsbeteckning:$
+^Tidpunktf.+tning:20[0-9]{2}-[01][0-9]-[0-3][0-9]13:40$
+^SidaAochB:200mm150mm$
+^Skorstensl.+ngd:11\.0m$
+^Skorstensarea:7\.70m2$
+^L.+ckfl.+de:2\.1l/s$
+^Fl.+desgr.+ns:3\.85l/s$
+^Signatur:
+PROTOCOL
+
+click 8 496 65 25 # Avsluta
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end after Avsluta"
+wait "$program" || true
+
+echo "== windows setup check: what the instrument received" >&2
+# The instrument's own time stamps and the PC's clock vary; everything else is exact.
+got=$(tr -d '\r' <"$trace" |
+    sed 's/"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]\\r\\n"/"<date line>"/;
+         s/^\(FT_Read(32) -> 0 "\)[0-9]\{6\}/\1<date>/')
+expected='FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=1
+FT_ListDevices(0, LIST_BY_INDEX|OPEN_BY_DESCRIPTION) -> 0 "FT232R USB UART"
+FT_OpenEx("FT232R USB UART", OPEN_BY_DESCRIPTION) -> 0
+FT_SetBaudRate(9600) -> 0
+FT_SetDataCharacteristics(8, 0, 0) -> 0
+FT_SetFlowControl(0, 0, 0) -> 0
+FT_SetTimeouts(5000, 0) -> 0
+FT_Purge(RX) -> 0
+FT_Write("X", 1) -> 0
+FT_GetStatus() -> 0 rx=6
+FT_Read(6) -> 0 "#C06\r\n"
+FT_Purge(RX) -> 0
+FT_Write("1", 1) -> 0
+FT_Write("<date line>", 18) -> 0
+FT_GetStatus() -> 0 rx=32
+FT_Read(32) -> 0 "<date>0915960000550191000900C9\r\n"
+FT_Purge(RX) -> 0
+FT_Write("2", 1) -> 0
+FT_Write("<date line>", 18) -> 0
+FT_GetStatus() -> 0 rx=32
+FT_Read(32) -> 0 "<date>134000C8966E030200150181\r\n"
+FT_Write("Q", 1) -> 0
+FT_Close() -> 0'
+if [ "$got" != "$expected" ]; then
+    diff <(echo "$expected") <(echo "$got") >&2 || true
+    fail "the instrument's trace differs (< expected, > received)"
+fi
+
+echo "== windows setup check: silent uninstall" >&2
+timeout 120 wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed"
+timeout 60 wineserver -w
+[ -e "$installed" ] && fail "left behind: $(find "$installed" | head -n 5 | tr '\n' ' ')"
+[ -e "$shortcut" ] && fail "the Start-menu entry is left behind"
+wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller is still registered"
+
+echo "windows setup check took $(($(date +%s) - started)) s" >&2
+echo "windows setup check passed ($(du -h "$setup" | cut -f1) setup program)"
