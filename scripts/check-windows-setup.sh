@@ -128,11 +128,14 @@ region_pixels() {
     convert "$1" -crop 470x160+0+110 +repage rgb:- | md5sum
 }
 
-# The text of one line edit of the form (x y width height), read by OCR and enlarged first. The
-# form's font draws l and I alike, and spacing varies: both are evened out.
+# The text of one line edit of the form (x y width height) by OCR: inside its frame, on a white
+# margin, enlarged, and with only the characters the fields hold. Spaces are dropped, and a unit
+# ending in "/s" is taken as l/s, as the OCR may lose the thin slash or the l next to it.
 field_text() {
-    convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace Gray -resize 400% "$work/field.png"
-    tesseract "$work/field.png" - --psm 7 2>/dev/null | tr -d ' \n' | tr 'I|' 'll'
+    convert "$1" -crop "$(($4 - 6))x$(($5 - 6))+$(($2 + 3))+$(($3 + 3))" +repage -colorspace Gray \
+        -bordercolor white -border 10 -resize 400% "$work/field.png"
+    tesseract "$work/field.png" - --psm 7 -c tessedit_char_whitelist='0123456789.-:lms/ ' \
+        2>/dev/null | tr -d ' \n' | sed 's#[l/]\+s$#l/s#'
 }
 
 start_cups
@@ -186,6 +189,7 @@ wait_in_trace 'FT_Read(32) -> 0' 2
 sleep 1
 screenshot "$work/next.png"
 # Kept for a look when the check fails on another machine.
+cp "$work/connected.png" "$ROOT/$BUILD_DIR/wine-measurement-1.png"
 cp "$work/next.png" "$ROOT/$BUILD_DIR/wine-measurement-2.png"
 
 echo "== windows setup check: the measurement on the screen" >&2
