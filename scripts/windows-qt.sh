@@ -61,8 +61,10 @@ add_source_entries() {
         entries+=$(sed -n '/^Types:/!p; /^Types:.*\bdeb\b/s/.*/Types: deb-src/p' "$file")$'\n\n'
     done
     if [ -f /etc/apt/sources.list ]; then
-        entries+=$(sed -n 's/^deb \(.*debian.*\)$/# deb-src \1/p' /etc/apt/sources.list |
-            sed 's/^# deb-src \(\[[^]]*\] \)\?\([^ ]*\) \([^ ]*\) \(.*\)$/Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/')$'\n'
+        # deb [options] URI suite components...
+        local one_line='s/^deb \(\[[^]]*\] \)\?\([^ ]*debian[^ ]*\) \([^ ]*\) \(.*\)$/'
+        one_line+='Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/p'
+        entries+=$(sed -n "$one_line" /etc/apt/sources.list)$'\n'
     fi
     printf '%s' "$entries" >"$list"
     env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
