@@ -86,7 +86,7 @@ build_qt() {
     if [ ! -f "$work/source/CMakeLists.txt" ]; then
         echo "== windows qt: source of qt6-base $debian_version" >&2
         if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $debian_version"; then
-            [ "$(id -u)" -eq 0 ] || { echo "windows qt: needs root for a deb-src entry" >&2; exit 1; }
+            [ "$(id -u)" -eq 0 ] || { echo "windows qt: run as root (deb-src entry)" >&2; exit 1; }
             add_source_entries
         fi
         rm -rf "$work/download" "$work/source"
