@@ -88,7 +88,6 @@ Exchange InstrumentSession::Connect() {
     platform_.Sleep(protocol::PauseAfterCountMs);
     log.push_back(Status(QStringLiteral("Write = "), lastStatus_));
 
-    lastReply_.clear();
     lastReply_ = ReadReply();
     measCount_ = link_.BytesReturned() >= protocol::CountReplyLength
                      ? protocol::CountFromReply(lastReply_)
@@ -103,7 +102,6 @@ Exchange InstrumentSession::Connect() {
     lastStatus_ = WriteText(*protocol::SelectionCommand(measNr_));
     platform_.Sleep(protocol::PauseAfterConnectSelectionMs);
     SendDateTimeLine(exchange);
-    lastReply_.clear();
     exchange.selection = ReadSelectedMeasurement();
     return exchange;
 }

@@ -25,10 +25,6 @@ struct LogStep {
     Action action = Action::Append;
     QString text;
     std::optional<std::int32_t> number;
-
-    friend bool operator==(const LogStep& a, const LogStep& b) {
-        return a.action == b.action && a.text == b.text && a.number == b.number;
-    }
 };
 
 // What the reply to a selection turned out to be.

@@ -4,10 +4,14 @@
 
 namespace instrument {
 
+namespace {
+
 QString CutAtNul(const QString& text) {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return nul < 0 ? text : text.left(nul);
 }
+
+} // namespace
 
 void LogText::Apply(const LogStep& step) {
     const QString line = CutAtNul(step.number ? step.text + FormatNumber(*step.number) : step.text);

@@ -9,9 +9,6 @@
 
 namespace instrument {
 
-// The text up to its first NUL character.
-QString CutAtNul(const QString& text);
-
 class LogText {
 public:
     void Apply(const LogStep& step);

@@ -2,7 +2,6 @@
 // The debug log in the window's debug pane: the log's text (LogText) shown in a text box, which
 // the operator may also type into.
 
-#include "InstrumentSession.h"
 #include "LogText.h"
 #include "MeasurementDisplay.h"
 
@@ -11,7 +10,6 @@
 
 class QPlainTextEdit;
 
-using instrument::CutAtNul;
 using instrument::FormatNumber;
 
 class DebugLog : public QObject {
