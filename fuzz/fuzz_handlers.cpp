@@ -91,7 +91,7 @@ void CheckShown(const MeasurementDisplay& before, const MeasurementDisplay& afte
     const QString answer = QString::fromStdU16String(cp1252::Decode(bytes));
     Require(protocol::IsRecord(answer), "measurement shown from bytes that are no record",
             after.texts.measTime);
-    Require(after.texts == protocol::ApplyRecord(answer, before.texts),
+    Require(after.texts == protocol::DecodeRecord(answer),
             "measurement shown that is not this command's answer", after.texts.measTime);
 }
 

@@ -26,6 +26,7 @@ class NoWaitPlatform final : public Platform {
 public:
     void Sleep(int milliseconds) override { slept += milliseconds; }
     LocalDateTime Now() override { return {2010, 3, 7, 9, 45, 0}; }
+    std::int64_t SteadyMs() override { return slept; }
     long long slept = 0;
 };
 

@@ -65,9 +65,8 @@ const Box Boxes[] = {
     {"flodesgrans", &protocol::MeasurementTexts::flodesgrans, 27, 4, 2, " l/s"},
 };
 
-void CheckRecord(const QString& reply, const protocol::MeasurementTexts& before,
-                 const QLocale& locale) {
-    const protocol::MeasurementTexts after = protocol::ApplyRecord(reply, before, locale);
+void CheckRecord(const QString& reply, const QLocale& locale) {
+    const protocol::MeasurementTexts after = protocol::DecodeRecord(reply, locale);
     Require(after.measTime == protocol::TimeStampText(reply), "measTime", after.measTime);
     const QChar separator = locale.decimalPoint().front();
     for (const Box& box : Boxes) {
@@ -75,8 +74,14 @@ void CheckRecord(const QString& reply, const protocol::MeasurementTexts& before,
         const QString unit = QString::fromLatin1(box.unit);
         fuzzcheck::RequireValueBox(box.name, shown, unit, box.decimals, separator);
         const bool sizeBox = box.decimals == 0;
-        if (sizeBox && (shown.isEmpty() || shown == before.*box.text)) {
-            continue; // left alone or emptied by another size field
+        if (sizeBox && shown.isEmpty()) {
+            // Only a size the record does not give, or a diameter beside a side A, is empty.
+            const auto given = [&reply](qsizetype position) {
+                return reply.mid(position - 1, 2) != QStringLiteral("00");
+            };
+            Require(!given(box.position) || (box.position == 11 && given(13)), box.name,
+                    QStringLiteral("empty although given"));
+            continue;
         }
         Require(!shown.isEmpty(), box.name, shown);
         // Whatever is shown is read from this box's own field, never from its neighbours.
@@ -139,14 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QLocale swedish(QLocale::Swedish, QLocale::Sweden);
     static const QLocale c = QLocale::c();
 
-    // Boxes as an earlier round and an earlier rectangular record left them, and as at start.
-    static const protocol::MeasurementTexts afterRound =
-        protocol::ApplyRecord(QStringLiteral("1003070945C800001904D200190032"), {}, c);
-    static const protocol::MeasurementTexts afterRectangular =
-        protocol::ApplyRecord(QStringLiteral("100308101500966402D00096000C0064"), {}, swedish);
-    CheckRecord(reply, {}, c);
-    CheckRecord(reply, afterRound, c);
-    CheckRecord(reply, afterRectangular, swedish);
+    CheckRecord(reply, c);
+    CheckRecord(reply, swedish);
     CheckTimeStamp(reply);
     CheckCount(reply);
 

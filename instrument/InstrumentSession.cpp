@@ -6,12 +6,20 @@
 #include "Platform.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace instrument {
 
 namespace {
 
 const QString WriteOkText = QStringLiteral("Write OK");
+
+// The instrument answers within a few hundred milliseconds; an answer this long after its command
+// is taken as lost.
+constexpr std::int64_t LateAnswerBoundMs = 2000;
+// At 9600 baud a byte takes about a millisecond: a queue that has not grown for this long holds
+// the whole of an answer.
+constexpr int QuietLineMs = 50;
 
 LogStep Clear() {
     return {LogStep::Action::Clear, {}, std::nullopt};
@@ -44,14 +52,51 @@ void InstrumentSession::SendDateTimeLine(Exchange& exchange) {
     lastStatus_ = WriteText(protocol::DateTimeLine(text));
 }
 
+void InstrumentSession::Ask(const QString& command) {
+    const std::int64_t sentAt = platform_.SteadyMs();
+    lastStatus_ = WriteText(command);
+    askedAtMs_.reset();
+    if (lastStatus_ == 0) {
+        askedAtMs_ = sentAt;
+    }
+}
+
+void InstrumentSession::ExpectLateAnswerIfShort(std::int32_t bytesNeeded) {
+    // Nothing is owed when nothing was asked, and an answer that ends its line is complete.
+    const std::int32_t got = link_.BytesReturned();
+    const bool lineEnded = got >= 2 && lastReply_.mid(got - 2, 2) == QStringLiteral("\r\n");
+    if (askedAtMs_ && got < bytesNeeded && !lineEnded) {
+        lateAnswerDeadlineMs_ = *askedAtMs_ + LateAnswerBoundMs;
+    }
+    askedAtMs_.reset();
+}
+
+void InstrumentSession::PurgeAfterLateAnswer() {
+    if (lateAnswerDeadlineMs_) {
+        const std::int64_t deadline = *std::exchange(lateAnswerDeadlineMs_, std::nullopt);
+        std::int32_t seen = 0;
+        for (;;) {
+            const std::int64_t now = platform_.SteadyMs();
+            const std::int32_t queued = link_.QueuedBytes();
+            if ((queued > 0 && queued == seen) || now >= deadline) {
+                break;
+            }
+            seen = queued;
+            platform_.Sleep(static_cast<int>(std::min<std::int64_t>(QuietLineMs, deadline - now)));
+        }
+    }
+    link_.PurgeReceiveQueue();
+}
+
 SelectionResult InstrumentSession::ReadSelectedMeasurement() {
     lastReply_ = ReadReply();
+    ExpectLateAnswerIfShort(protocol::RecordLength);
     SelectionResult result{measNr_, measCount_, ReplyKind::Measurement, {}};
-    // Fewer new bytes than a record: what stands at the record's positions is the tail of an
-    // earlier reply, not this measurement.
-    if (link_.BytesReturned() < protocol::RecordLength) {
+    // Fewer new bytes than a record: what stands at the record's positions is in part the tail of
+    // an earlier reply, not this measurement.
+    if (link_.BytesReturned() == 0) {
         result.kind = ReplyKind::NoAnswer;
-    } else if (!protocol::IsRecord(lastReply_)) {
+    } else if (link_.BytesReturned() < protocol::RecordLength || !protocol::IsRecord(lastReply_)) {
         result.kind = ReplyKind::Unreadable;
     } else {
         result.record = protocol::DecodeRecord(lastReply_);
@@ -63,14 +108,18 @@ Exchange InstrumentSession::Connect() {
     Exchange exchange;
     std::vector<LogStep>& log = exchange.log;
     log.push_back(Clear());
-    log.push_back({LogStep::Action::Replace, QStringLiteral("Antal funna enheter = "),
-                   link_.GetDeviceCount()});
+    const int deviceCount = link_.GetDeviceCount();
+    log.push_back(
+        {LogStep::Action::Replace, QStringLiteral("Antal funna enheter = "), deviceCount});
     // The first six characters name the converter chip ("FT232R"), which is what a person
     // reading the log needs; the rest of the description is the vendor's wording.
     const QString description = QString::fromStdU16String(link_.GetDeviceDescription());
     log.push_back(Line(QStringLiteral("Beskrivning = ") + description.left(6)));
 
     lastStatus_ = link_.OpenDevice();
+    // A second open of the device this program already holds fails, and the first handle serves.
+    const bool deviceUsable = lastStatus_ == 0 || deviceOpened_;
+    deviceOpened_ = deviceUsable;
     log.push_back(Status(QStringLiteral("Open = "), lastStatus_));
     lastStatus_ = link_.SetBaudRate(protocol::BaudRate);
     log.push_back(Status(QStringLiteral("Set BaudRate = "), lastStatus_));
@@ -83,36 +132,49 @@ Exchange InstrumentSession::Connect() {
 
     // Whatever the instrument said since the last read (its answer to "Z", a late reply, noise)
     // would come out in front of the count.
-    link_.PurgeReceiveQueue();
-    lastStatus_ = WriteText(protocol::CountCommand);
+    PurgeAfterLateAnswer();
+    Ask(protocol::CountCommand);
     platform_.Sleep(protocol::PauseAfterCountMs);
     log.push_back(Status(QStringLiteral("Write = "), lastStatus_));
 
     lastReply_ = ReadReply();
-    measCount_ = link_.BytesReturned() >= protocol::CountReplyLength
-                     ? protocol::CountFromReply(lastReply_)
-                     : 0;
+    ExpectLateAnswerIfShort(protocol::CountReplyLength);
+    // Characters 3 and 4 of an older, longer reply (a record's month) are no count.
+    const bool countArrived = link_.BytesReturned() >= protocol::CountReplyLength;
+    measCount_ = countArrived ? protocol::CountFromReply(lastReply_) : 0;
     measNr_ = 1;
     if (measCount_ <= 0) {
-        exchange.selection = SelectionResult{measNr_, measCount_, ReplyKind::NoMeasurements, {}};
+        const ReplyKind why =
+            countArrived ? ReplyKind::NoMeasurements : WhyNoCount(deviceCount, deviceUsable);
+        exchange.selection = SelectionResult{measNr_, measCount_, why, {}};
         return exchange;
     }
 
-    link_.PurgeReceiveQueue();
-    lastStatus_ = WriteText(*protocol::SelectionCommand(measNr_));
+    PurgeAfterLateAnswer();
+    Ask(*protocol::SelectionCommand(measNr_));
     platform_.Sleep(protocol::PauseAfterConnectSelectionMs);
     SendDateTimeLine(exchange);
     exchange.selection = ReadSelectedMeasurement();
     return exchange;
 }
 
+ReplyKind InstrumentSession::WhyNoCount(int deviceCount, bool deviceUsable) const {
+    if (!link_.DriverPresent()) {
+        return ReplyKind::DriverMissing;
+    }
+    if (deviceCount <= 0) {
+        return ReplyKind::NoInstrument;
+    }
+    return deviceUsable ? ReplyKind::NoCountAnswer : ReplyKind::OpenFailed;
+}
+
 Exchange InstrumentSession::Previous() {
     Exchange exchange;
     measNr_ = std::max(measNr_ - 1, 1);
-    link_.PurgeReceiveQueue();
+    PurgeAfterLateAnswer();
     const auto selection = protocol::SelectionCommand(measNr_);
     if (selection) {
-        lastStatus_ = WriteText(*selection);
+        Ask(*selection);
     }
     platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
     // Above measurement 10 nothing is written, and a status left by another command must not be
@@ -127,9 +189,9 @@ Exchange InstrumentSession::Previous() {
 Exchange InstrumentSession::Next() {
     Exchange exchange;
     measNr_ = std::min(measNr_ + 1, measCount_);
-    link_.PurgeReceiveQueue();
+    PurgeAfterLateAnswer();
     if (const auto selection = protocol::SelectionCommand(measNr_)) {
-        lastStatus_ = WriteText(*selection);
+        Ask(*selection);
     }
     platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
     // Kept as the instrument has always been driven: stepping forward sends the date-time line

@@ -27,19 +27,24 @@ struct LogStep {
     std::optional<std::int32_t> number;
 };
 
-// What the reply to a selection turned out to be.
+// What the reply to a selection turned out to be, or why Connect selected nothing.
 enum class ReplyKind {
     Measurement,    // a record, decoded in SelectionResult::record
-    NoAnswer,       // fewer new bytes than a record has
-    Unreadable,     // enough new bytes, but they do not start with a record
-    NoMeasurements, // the instrument holds none, so nothing was selected
+    NoAnswer,       // no new byte at all
+    Unreadable,     // new bytes, but they do not start with a record
+    NoMeasurements, // the instrument answered that it holds none, so nothing was selected
+    // Connect got no count, and this is why:
+    DriverMissing, // the library for the USB link is not installed
+    NoInstrument,  // no device is listed
+    OpenFailed,    // a device is listed but cannot be used (another program may hold it)
+    NoCountAnswer, // the link works, but nothing came back to the question for the count
 };
 
 struct SelectionResult {
     std::int32_t measNr = 0;
     std::int32_t measCount = 0;
     ReplyKind kind = ReplyKind::NoAnswer;
-    protocol::RecordTexts record;
+    protocol::MeasurementTexts record;
 };
 
 // What one command leaves for the window to show.
@@ -71,9 +76,17 @@ public:
 
 private:
     std::int32_t WriteText(const QString& text);
+    // Writes a command that the instrument answers.
+    void Ask(const QString& command);
     QString ReadReply();
     void SendDateTimeLine(Exchange& exchange);
     SelectionResult ReadSelectedMeasurement();
+    // An answer that did not arrive in time may still come; remember when to stop waiting for it.
+    void ExpectLateAnswerIfShort(std::int32_t bytesNeeded);
+    // Before the queue is emptied for a new command: lets a late answer land first, so that it is
+    // dropped with the rest and cannot be read as the new command's answer.
+    void PurgeAfterLateAnswer();
+    ReplyKind WhyNoCount(int deviceCount, bool deviceUsable) const;
 
     Module1& link_;
     Platform& platform_;
@@ -81,6 +94,10 @@ private:
     QString lastReply_;
     std::int32_t measNr_ = 0;
     std::int32_t measCount_ = 0;
+    bool deviceOpened_ = false;
+    // When the command whose answer the next read takes was written, if it was.
+    std::optional<std::int64_t> askedAtMs_;
+    std::optional<std::int64_t> lateAnswerDeadlineMs_;
 };
 
 } // namespace instrument

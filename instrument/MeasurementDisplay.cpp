@@ -2,15 +2,32 @@
 
 namespace instrument {
 
-namespace {
-
-protocol::MeasurementTexts MessageOnly(const QString& message) {
-    protocol::MeasurementTexts texts;
-    texts.measTime = message;
-    return texts;
+QString MessageFor(ReplyKind kind) {
+    switch (kind) {
+    case ReplyKind::Measurement:
+        return {};
+    case ReplyKind::NoAnswer:
+        return NoAnswerText;
+    case ReplyKind::Unreadable:
+        return UnreadableAnswerText;
+    case ReplyKind::NoMeasurements:
+        return NoMeasurementsText;
+    case ReplyKind::DriverMissing:
+        return DriverMissingText;
+    case ReplyKind::NoInstrument:
+        return NoInstrumentText;
+    case ReplyKind::OpenFailed:
+        return OpenFailedText;
+    case ReplyKind::NoCountAnswer:
+        return NoCountAnswerText;
+    }
+    return {};
 }
 
-} // namespace
+bool MeasurementSelected(ReplyKind kind) {
+    return kind == ReplyKind::Measurement || kind == ReplyKind::NoAnswer ||
+           kind == ReplyKind::Unreadable;
+}
 
 QString FormatNumber(qint64 number) {
     return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
@@ -18,21 +35,12 @@ QString FormatNumber(qint64 number) {
 
 MeasurementDisplay ShowMeasurement(MeasurementDisplay shown, const SelectionResult& selection) {
     shown.antal = FormatNumber(selection.measCount);
-    shown.stega =
-        selection.kind == ReplyKind::NoMeasurements ? QString() : FormatNumber(selection.measNr);
-    switch (selection.kind) {
-    case ReplyKind::Measurement:
-        shown.texts = protocol::ApplyRecord(selection.record, shown.texts);
-        break;
-    case ReplyKind::NoAnswer:
-        shown.texts = MessageOnly(NoAnswerText);
-        break;
-    case ReplyKind::Unreadable:
-        shown.texts = MessageOnly(UnreadableAnswerText);
-        break;
-    case ReplyKind::NoMeasurements:
-        shown.texts = MessageOnly(NoMeasurementsText);
-        break;
+    shown.stega = MeasurementSelected(selection.kind) ? FormatNumber(selection.measNr) : QString();
+    if (selection.kind == ReplyKind::Measurement) {
+        shown.texts = selection.record;
+    } else {
+        shown.texts = protocol::MeasurementTexts{};
+        shown.texts.measTime = MessageFor(selection.kind);
     }
     return shown;
 }

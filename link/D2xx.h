@@ -9,6 +9,10 @@ class D2xx {
 public:
     virtual ~D2xx() = default;
 
+    // Whether the library behind the calls is there at all; without it every call fails, and
+    // the operator must hear that the driver is missing rather than that no instrument is found.
+    virtual bool DriverPresent() const { return true; }
+
     virtual FT_STATUS ListDevices(void* arg1, void* arg2, DWORD flags) = 0;
     virtual FT_STATUS OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) = 0;
     virtual FT_STATUS SetBaudRate(FT_HANDLE handle, ULONG baudRate) = 0;

@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 
 #include <algorithm>
+#include <limits>
 
 Module1::Module1(D2xx& d2xx, Platform& platform)
     : d2xx_(d2xx), platform_(platform), descriptionBuffer_(DescriptionCapacity, u'\0'),
@@ -81,6 +82,14 @@ std::u16string Module1::ReadReply() {
     bytesReturned_ = static_cast<std::int32_t>(std::min(returned, toRead));
     receiveBuffer_ = cp1252::Decode(bytes);
     return receiveBuffer_;
+}
+
+std::int32_t Module1::QueuedBytes() {
+    DWORD rx = 0;
+    DWORD tx = 0;
+    DWORD event = 0;
+    Keep(d2xx_.GetStatus(deviceHandle_, &rx, &tx, &event));
+    return static_cast<std::int32_t>(std::min<DWORD>(rx, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t Module1::PurgeReceiveQueue() {

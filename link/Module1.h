@@ -30,10 +30,13 @@ public:
     std::int32_t SetTimeouts();
     std::int32_t WriteText(const std::u16string& text);
     std::u16string ReadReply();
+    // How many received bytes the driver holds unread, without taking them (0 when the call fails).
+    std::int32_t QueuedBytes();
     // Drops whatever the driver holds unread, so the next reply read starts with fresh bytes.
     std::int32_t PurgeReceiveQueue();
     std::int32_t CloseDevice();
 
+    bool DriverPresent() const { return d2xx_.DriverPresent(); }
     FT_HANDLE DeviceHandle() const { return deviceHandle_; }
     std::int32_t LinkStatus() const { return linkStatus_; }
     std::int32_t DeviceCount() const { return deviceCount_; }

@@ -27,3 +27,9 @@ LocalDateTime SystemPlatform::Now() {
     result.second = local.tm_sec;
     return result;
 }
+
+std::int64_t SystemPlatform::SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

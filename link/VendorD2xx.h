@@ -27,6 +27,10 @@ public:
         return loaded_;
     }
 
+    bool DriverPresent() const override {
+        return loaded_;
+    }
+
     FT_STATUS ListDevices(void* arg1, void* arg2, DWORD flags) override;
     FT_STATUS OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override;
     FT_STATUS SetBaudRate(FT_HANDLE handle, ULONG baudRate) override;

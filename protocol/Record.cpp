@@ -120,19 +120,16 @@ QString TimeStampText(const QString& reply) {
            reply.mid(4, 2) + QStringLiteral("  ") + reply.mid(6, 2) + u':' + reply.mid(8, 2);
 }
 
-RecordTexts DecodeRecord(const QString& reply, const QLocale& locale) {
+MeasurementTexts DecodeRecord(const QString& reply, const QLocale& locale) {
     const QString mm = QStringLiteral(" mm");
-    RecordTexts record;
+    const bool sideAGiven = IsSizeGiven(reply, 13);
+    MeasurementTexts record;
     record.measTime = TimeStampText(reply);
-    if (IsSizeGiven(reply, 11)) {
-        record.sidA = QString();
-        record.sidB = QString();
+    // A record that gives both a diameter and side A describes a rectangular flue.
+    if (IsSizeGiven(reply, 11) && !sideAGiven)
         record.dia = FieldText(reply, 11, 2, 0, locale, mm);
-    }
-    if (IsSizeGiven(reply, 13)) {
-        record.dia = QString();
+    if (sideAGiven)
         record.sidA = FieldText(reply, 13, 2, 0, locale, mm);
-    }
     if (IsSizeGiven(reply, 15))
         record.sidB = FieldText(reply, 15, 2, 0, locale, mm);
     record.langd = FieldText(reply, 17, 2, 1, locale, QStringLiteral(" m"));
@@ -140,22 +137,6 @@ RecordTexts DecodeRecord(const QString& reply, const QLocale& locale) {
     record.flode = FieldText(reply, 23, 4, 1, locale, QStringLiteral(" l/s"));
     record.flodesgrans = FieldText(reply, 27, 4, 2, locale, QStringLiteral(" l/s"));
     return record;
-}
-
-MeasurementTexts ApplyRecord(const RecordTexts& record, MeasurementTexts shown) {
-    shown.measTime = record.measTime;
-    shown.dia = record.dia.value_or(shown.dia);
-    shown.sidA = record.sidA.value_or(shown.sidA);
-    shown.sidB = record.sidB.value_or(shown.sidB);
-    shown.langd = record.langd;
-    shown.area = record.area;
-    shown.flode = record.flode;
-    shown.flodesgrans = record.flodesgrans;
-    return shown;
-}
-
-MeasurementTexts ApplyRecord(const QString& reply, MeasurementTexts shown, const QLocale& locale) {
-    return ApplyRecord(DecodeRecord(reply, locale), std::move(shown));
 }
 
 } // namespace protocol

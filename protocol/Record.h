@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <optional>
-
 namespace protocol {
 
 constexpr int RecordLength = 30;
@@ -42,25 +40,9 @@ bool IsRecord(const QString& reply);
 // "20YY-MM-DD  HH:MM" from the first ten characters, copied as they stand.
 QString TimeStampText(const QString& reply);
 
-// The display texts of a record. A size field of "00" says nothing about its box, and a given
-// diameter or side A empties the boxes of the other shape: a size box the record leaves alone
-// has no value here (std::nullopt) and keeps whatever it showed.
-struct RecordTexts {
-    QString measTime;
-    std::optional<QString> dia;
-    std::optional<QString> sidA;
-    std::optional<QString> sidB;
-    QString langd;
-    QString area;
-    QString flode;
-    QString flodesgrans;
-};
-
-RecordTexts DecodeRecord(const QString& reply, const QLocale& locale = QLocale());
-
-// The boxes after showing the record on top of what they showed.
-MeasurementTexts ApplyRecord(const RecordTexts& record, MeasurementTexts shown);
-MeasurementTexts ApplyRecord(const QString& reply, MeasurementTexts shown,
-                             const QLocale& locale = QLocale());
+// The display texts of a record. Every box, the three size boxes included, holds what this record
+// gives and nothing else: a size field of "00" leaves its box empty, and a given side A empties the
+// diameter. What an earlier measurement showed never stays behind on this one's protocol.
+MeasurementTexts DecodeRecord(const QString& reply, const QLocale& locale = QLocale());
 
 } // namespace protocol

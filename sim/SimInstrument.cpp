@@ -60,6 +60,54 @@ void SimInstrument::SetRecords(std::vector<std::string> records) {
     records_ = std::move(records);
 }
 
+void SimInstrument::KeepTime(std::function<std::int64_t()> nowMs) {
+    nowMs_ = std::move(nowMs);
+}
+
+void SimInstrument::SetAnswerDelay(int milliseconds) {
+    defaultDelayMs_ = milliseconds;
+}
+
+void SimInstrument::SetAnswerDelayFor(const std::string& command, int milliseconds) {
+    commandDelayMs_[command] = milliseconds;
+}
+
+void SimInstrument::SetAnswerDelayForAnswer(int nth, int milliseconds) {
+    answerDelayMs_[nth] = milliseconds;
+}
+
+std::int64_t SimInstrument::NowMs() const {
+    return nowMs_ ? nowMs_() : 0;
+}
+
+int SimInstrument::AnswerDelayMs(const std::string& command) const {
+    if (const auto nth = answerDelayMs_.find(answersGiven_); nth != answerDelayMs_.end()) {
+        return nth->second;
+    }
+    if (const auto byCommand = commandDelayMs_.find(command); byCommand != commandDelayMs_.end()) {
+        return byCommand->second;
+    }
+    return defaultDelayMs_;
+}
+
+void SimInstrument::Send(std::string reply, int delayMs) {
+    // One answer after the other: a slow answer holds back the ones behind it.
+    std::int64_t arrivesAt = NowMs() + std::max(delayMs, 0);
+    if (!onTheWay_.empty()) {
+        arrivesAt = std::max(arrivesAt, onTheWay_.back().arrivesAtMs);
+    }
+    onTheWay_.push_back({arrivesAt, std::move(reply)});
+    Arrive();
+}
+
+void SimInstrument::Arrive() {
+    const std::int64_t now = NowMs();
+    while (!onTheWay_.empty() && onTheWay_.front().arrivesAtMs <= now) {
+        QueueBytes(onTheWay_.front().bytes);
+        onTheWay_.pop_front();
+    }
+}
+
 void SimInstrument::FailCallNumber(int occurrence, FT_STATUS status) {
     faults_[occurrence] = status;
 }
@@ -115,6 +163,7 @@ void SimInstrument::DropSession() {
     open_ = false;
     clockPending_ = false;
     received_.clear();
+    onTheWay_.clear();
 }
 
 FT_STATUS SimInstrument::ListDevices(void* arg1, void* arg2, DWORD flags) {
@@ -253,6 +302,7 @@ FT_STATUS SimInstrument::GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBy
         } else if (rxBytes == nullptr || txBytes == nullptr || eventDWord == nullptr) {
             status = FT_INVALID_PARAMETER;
         } else {
+            Arrive();
             rx = static_cast<DWORD>(received_.size());
             *rxBytes = rx;
             *txBytes = 0;
@@ -273,6 +323,7 @@ FT_STATUS SimInstrument::Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead,
             status = FT_INVALID_PARAMETER;
         } else {
             // Bytes that have not arrived are not waited for: nothing else would send them.
+            Arrive();
             const std::size_t count = std::min<std::size_t>(bytesToRead, received_.size());
             delivered.assign(received_.begin(), received_.begin() + count);
             received_.erase(received_.begin(), received_.begin() + count);
@@ -289,7 +340,9 @@ FT_STATUS SimInstrument::Purge(FT_HANDLE handle, ULONG mask) {
         if (!IsCurrent(handle)) {
             status = FT_INVALID_HANDLE;
         } else if ((mask & FT_PURGE_RX) != 0) {
-            // Nothing is ever left waiting to be sent, so purging TX has nothing to drop.
+            // Nothing is ever left waiting to be sent, so purging TX has nothing to drop. An
+            // answer still on its way is not in the queue yet and survives.
+            Arrive();
             received_.clear();
         }
     }
@@ -317,8 +370,9 @@ void SimInstrument::Take(const std::string& command) {
     if (responder_) {
         reply = responder_(command);
     }
-    if (!silent_) {
-        QueueBytes(reply);
+    if (!silent_ && !reply.empty()) {
+        ++answersGiven_;
+        Send(std::move(reply), AnswerDelayMs(command));
     }
 }
 

@@ -9,7 +9,10 @@
 //   "Z"                    -> erases all records, no reply
 //   "Q"                    -> ends the session, no reply
 //   anything else          -> "?\r\n"
-// A reply is queued at once; FT_GetStatus reports the queued count, FT_Read takes from its front.
+// A reply arrives in the receive queue a set delay after its command (at once unless a delay is
+// set), in the order the commands were given, as a real instrument answers one command after the
+// other. FT_GetStatus reports only the bytes that have arrived, FT_Read takes from their front and
+// FT_Purge drops only those: an answer still on its way lands after the purge.
 //
 // Every call is recorded in the trace as one line of TraceFormat, with the status it returned:
 //   FT_ListDevices(LIST_NUMBER_ONLY) -> 0 count=1
@@ -53,6 +56,17 @@ public:
     const std::vector<std::string>& Records() const { return records_; }
     // The last date-time line the instrument took as its clock (without CR LF), empty if none.
     const std::string& Clock() const { return clock_; }
+
+    // --- timing -------------------------------------------------------------------------------
+    // The clock answers arrive by, in milliseconds (the virtual platform's in tests). Without
+    // one, time stands still: a delayed answer never arrives.
+    void KeepTime(std::function<std::int64_t()> nowMs);
+    // How long the instrument takes to answer: every command, one command ("2", "X"...), or the
+    // nth answer it gives (1-based, counting only commands that have an answer). The most
+    // specific setting wins.
+    void SetAnswerDelay(int milliseconds);
+    void SetAnswerDelayFor(const std::string& command, int milliseconds);
+    void SetAnswerDelayForAnswer(int nth, int milliseconds);
 
     // --- faults -------------------------------------------------------------------------------
     // The occurrence-th call (1-based, counting every D2XX call made) fails with status: the call
@@ -99,6 +113,11 @@ private:
     void Take(const std::string& command);
     std::string BuiltInAnswer(const std::string& command);
     void DropSession();
+    int AnswerDelayMs(const std::string& command) const;
+    void Send(std::string reply, int delayMs);
+    // Moves the answers whose time has come into the receive queue.
+    void Arrive();
+    std::int64_t NowMs() const;
 
     Trace* trace_ = nullptr;
     std::vector<std::string> devices_{DefaultDescription};
@@ -112,6 +131,16 @@ private:
     bool silent_ = false;
     bool clockPending_ = false;
     std::deque<char> received_;
+    struct Answer {
+        std::int64_t arrivesAtMs;
+        std::string bytes;
+    };
+    std::deque<Answer> onTheWay_;
+    std::function<std::int64_t()> nowMs_;
+    int defaultDelayMs_ = 0;
+    std::map<std::string, int> commandDelayMs_;
+    std::map<int, int> answerDelayMs_;
+    int answersGiven_ = 0;
     std::function<std::string(const std::string&)> responder_;
     std::string written_;
     int calls_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // A platform for tests: pauses are recorded in the trace as "Sleep(ms)" and advance a virtual
-// clock instead of waiting; Now() reads that clock.
+// clock instead of waiting; Now() and SteadyMs() read that clock.
 
 #include "Platform.h"
 #include "Trace.h"
@@ -13,6 +13,7 @@ public:
 
     void Sleep(int milliseconds) override;
     LocalDateTime Now() override;
+    std::int64_t SteadyMs() override { return elapsedMs_; }
 
     void SetNow(LocalDateTime now);
     std::int64_t ElapsedMs() const { return elapsedMs_; }

@@ -2,7 +2,9 @@
 // plain names, so the program's run-time loader takes it for the vendor's driver. It holds a few
 // stored measurements and answers at once. With LACKPROV_SIM_TRACE naming a file, it appends
 // every call to that file in the trace format, so that a check from outside can follow what the
-// program sent.
+// program sent. LACKPROV_SIM_DELAYS makes it answer late, on the real clock: a comma-separated
+// list of "all=MS" (every answer), "COMMAND=MS" (e.g. "2=150", "X=1200") and "#N=MS" (the Nth
+// answer), e.g. "all=20,2=150,#3=800".
 
 #include "SampleRecords.h"
 #include "SimInstrument.h"
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 
 #if defined(_WIN32)
 #define LACKPROV_SIM_EXPORT extern "C" __declspec(dllexport)
@@ -18,6 +22,26 @@
 #endif
 
 namespace {
+
+void ConfigureDelays(SimInstrument& sim, const std::string& settings) {
+    std::istringstream list(settings);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const auto equals = item.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            continue;
+        }
+        const std::string key = item.substr(0, equals);
+        const int ms = std::atoi(item.c_str() + equals + 1);
+        if (key == "all") {
+            sim.SetAnswerDelay(ms);
+        } else if (key[0] == '#') {
+            sim.SetAnswerDelayForAnswer(std::atoi(key.c_str() + 1), ms);
+        } else {
+            sim.SetAnswerDelayFor(key, ms);
+        }
+    }
+}
 
 struct Instrument {
     std::mutex mutex;
@@ -28,6 +52,10 @@ struct Instrument {
     Instrument() {
         SystemPlatform clock;
         sim.SetRecords(sample::Records(clock.Now()));
+        sim.KeepTime([] { return SystemPlatform().SteadyMs(); });
+        if (const char* delays = std::getenv("LACKPROV_SIM_DELAYS"); delays != nullptr) {
+            ConfigureDelays(sim, delays);
+        }
         if (const char* path = std::getenv("LACKPROV_SIM_TRACE"); path != nullptr && *path) {
             traceFile.open(path, std::ios::app);
         }

@@ -134,7 +134,7 @@ void Form1::Connect() {
         exchange = session_.Connect();
     }
     ShowExchange(exchange);
-    if (exchange.selection && exchange.selection->kind != instrument::ReplyKind::NoMeasurements) {
+    if (exchange.selection && instrument::MeasurementSelected(exchange.selection->kind)) {
         ShowBrowseButtons();
     }
 }

@@ -301,7 +301,7 @@ void TestSession::recordsAreShownAsTheyStand_data() {
     QTest::newRow("no line end") << Round << " 1 av 1: 2010-03-07  09:45"
                                  << "200 mm";
     QTest::newRow("one byte short")
-        << Round.substr(0, 29) << " 1 av 1: Inget svar från instrumentet"
+        << Round.substr(0, 29) << " 1 av 1: Oläsligt svar från instrumentet"
         << "";
     QTest::newRow("nothing") << std::string() << " 1 av 1: Inget svar från instrumentet"
                              << "";
@@ -355,7 +355,7 @@ void TestSession::connectWithoutDeviceRunsToItsEnd() {
              QStringLiteral("Antal funna enheter =  0\r\nBeskrivning = \r\nOpen =  2\r\n"
                             "Set BaudRate =  1\r\nSet Characteristics =  1\r\n"
                             "Set FlowControl =  1\r\nSet Timeouts =  1\r\nWrite =  1"));
-    QCOMPARE(Shown(exchange), " av 0: Inga lagrade mätvärden");
+    QCOMPARE(Shown(exchange), " av 0: Inget instrument hittades");
 }
 
 void TestSession::browsingPastTenSendsNoSelection() {

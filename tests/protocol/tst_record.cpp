@@ -39,10 +39,6 @@ void CompareTexts(const MeasurementTexts& actual, const MeasurementTexts& expect
     QCOMPARE(actual.flodesgrans, expected.flodesgrans);
 }
 
-const MeasurementTexts Rectangular =
-    Texts("2010-01-01  08:00", "", "150 mm", "100 mm", "1.0 m", "1.00 m2", "1.0 l/s", "1.00 l/s");
-const MeasurementTexts Round =
-    Texts("2010-01-01  08:00", "200 mm", "", "", "1.0 m", "1.00 m2", "1.0 l/s", "1.00 l/s");
 const QString Stamp = QStringLiteral("1003070945");
 const QString StampText = QStringLiteral("2010-03-07  09:45");
 
@@ -209,65 +205,58 @@ private slots:
         QCOMPARE(TimeStampText(reply), expected);
     }
 
-    void applyRecord_data() {
+    void decodeRecord_data() {
         QTest::addColumn<QString>("reply");
-        QTest::addColumn<MeasurementTexts>("shown");
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<MeasurementTexts>("expected");
 
-        QTest::newRow("round flue after a rectangular one")
-            << Reply(Stamp, "C8", "00", "00", "19", "04D2", "0000", "0032") << Rectangular << C
+        QTest::newRow("round flue")
+            << Reply(Stamp, "C8", "00", "00", "19", "04D2", "0000", "0032") << C
             << Texts(StampText, "200 mm", "", "", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
         QTest::newRow("round flue, Swedish")
-            << Reply(Stamp, "C8", "00", "00", "19", "04D2", "0000", "0032") << Rectangular
-            << Swedish
+            << Reply(Stamp, "C8", "00", "00", "19", "04D2", "0000", "0032") << Swedish
             << Texts(StampText, "200 mm", "", "", "2,5 m", "12,34 m2", "0,0 l/s", "0,50 l/s");
-        QTest::newRow("rectangular flue after a round one")
-            << Reply(Stamp, "00", "96", "64", "19", "04D2", "0000", "0032") << Round << C
+        QTest::newRow("rectangular flue")
+            << Reply(Stamp, "00", "96", "64", "19", "04D2", "0000", "0032") << C
             << Texts(StampText, "", "150 mm", "100 mm", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
-        QTest::newRow("no size keeps what was shown, edits included")
-            << Reply(Stamp, "00", "00", "00", "19", "04D2", "0000", "0032")
-            << Texts("x", "edited", "150 mm", "100 mm", "", "", "", "") << C
-            << Texts(StampText, "edited", "150 mm", "100 mm", "2.5 m", "12.34 m2", "0.0 l/s",
-                     "0.50 l/s");
-        QTest::newRow("side A alone keeps the previous side B")
-            << Reply(Stamp, "00", "C8", "00", "19", "04D2", "0000", "0032") << Rectangular << C
-            << Texts(StampText, "", "200 mm", "100 mm", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
+        QTest::newRow("no size given: all three size boxes empty")
+            << Reply(Stamp, "00", "00", "00", "19", "04D2", "0000", "0032") << C
+            << Texts(StampText, "", "", "", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
+        QTest::newRow("side A alone: side B empty")
+            << Reply(Stamp, "00", "C8", "00", "19", "04D2", "0000", "0032") << C
+            << Texts(StampText, "", "200 mm", "", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
         QTest::newRow("diameter and side A given: side A wins")
-            << Reply(Stamp, "C8", "96", "00", "19", "04D2", "0000", "0032") << Rectangular << C
+            << Reply(Stamp, "C8", "96", "00", "19", "04D2", "0000", "0032") << C
             << Texts(StampText, "", "150 mm", "", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
         QTest::newRow("size compared with 00 exactly")
-            << Reply(Stamp, "0 ", "00", "00", "19", "04D2", "0000", "0032") << Rectangular << C
+            << Reply(Stamp, "0 ", "00", "00", "19", "04D2", "0000", "0032") << C
             << Texts(StampText, "? mm", "", "", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
         QTest::newRow("large values read positive, Swedish")
-            << Reply(Stamp, "FF", "00", "00", "FF", "FFFF", "FFFF", "8000") << Rectangular
-            << Swedish
+            << Reply(Stamp, "FF", "00", "00", "FF", "FFFF", "FFFF", "8000") << Swedish
             << Texts(StampText, "255 mm", "", "", "25,5 m", "655,35 m2", "6553,5 l/s",
                      "327,68 l/s");
         QTest::newRow("stale and NUL characters show as ?")
             << Reply(Stamp, "C8", "00", "00", QStringLiteral("1") + QChar(0),
                      QStringLiteral("12") + QChar(0) + QChar(0), "ab?d", "0 32")
-            << Rectangular << C
-            << Texts(StampText, "200 mm", "", "", "? m", "? m2", "? l/s", "? l/s");
+            << C << Texts(StampText, "200 mm", "", "", "? m", "? m2", "? l/s", "? l/s");
         QTest::newRow("characters after 30 are not read")
-            << (Stamp + "C8000019" + "04D2" + "0000" + "0032" + "ZZZZ") << Rectangular << C
+            << (Stamp + "C8000019" + "04D2" + "0000" + "0032" + "ZZZZ") << C
             << Texts(StampText, "200 mm", "", "", "2.5 m", "12.34 m2", "0.0 l/s", "0.50 l/s");
         const QString nul2(2, QChar(0));
         QTest::newRow("first start: nothing but NULs")
-            << QString(384, QChar(0)) << Round << C
+            << QString(384, QChar(0)) << C
             << Texts("20" + nul2 + "-" + nul2 + "-" + nul2 + "  " + nul2 + ":" + nul2, "", "? mm",
                      "? mm", "? m", "? m2", "? l/s", "? l/s");
     }
-    void applyRecord() {
+    void decodeRecord() {
         QFETCH(QString, reply);
-        QFETCH(MeasurementTexts, shown);
         QFETCH(QLocale, locale);
         QFETCH(MeasurementTexts, expected);
-        CompareTexts(ApplyRecord(reply, shown, locale), expected);
+        CompareTexts(DecodeRecord(reply, locale), expected);
     }
 
     // A reply cut short anywhere shows "?" for every field it does not hold completely.
-    void applyRecordCutShort() {
+    void decodeRecordCutShort() {
         const QString full = Reply(Stamp, "C8", "96", "64", "19", "04D2", "0001", "0032");
         for (int length = 0; length <= 31; ++length) {
             const QString reply = full.left(length);
@@ -278,14 +267,14 @@ private slots:
                 Texts(TimeStampText(reply), "", held(14, "150", " mm"), held(16, "100", " mm"),
                       held(18, "2.5", " m"), held(22, "12.34", " m2"), held(26, "0.1", " l/s"),
                       held(30, "0.50", " l/s"));
-            CompareTexts(ApplyRecord(reply, Round, C), expected);
+            CompareTexts(DecodeRecord(reply, C), expected);
             if (QTest::currentTestFailed())
                 QFAIL(qPrintable(QStringLiteral("reply of %1 characters").arg(length)));
         }
     }
 
     // Whatever lands in the buffer, every box is a well-formed number with its unit or "?".
-    void applyRecordArbitraryReplies() {
+    void decodeRecordArbitraryReplies() {
         const QRegularExpression sizeBox(QStringLiteral("^(|\\?|\\d+) mm$|^$"));
         const QRegularExpression tenths(QStringLiteral("^(\\?|\\d+,\\d) "));
         const QRegularExpression hundredths(QStringLiteral("^(\\?|\\d+,\\d\\d) "));
@@ -300,7 +289,7 @@ private slots:
                         ? QChar(0)
                         : QChar(static_cast<char16_t>(random.bounded(0x10000)));
             }
-            const MeasurementTexts t = ApplyRecord(reply, Round, Swedish);
+            const MeasurementTexts t = DecodeRecord(reply, Swedish);
             const QString context = QStringLiteral("reply %1").arg(i);
             QVERIFY2(sizeBox.match(t.dia).hasMatch(), qPrintable(context + " dia " + t.dia));
             QVERIFY2(sizeBox.match(t.sidA).hasMatch(), qPrintable(context + " sidA " + t.sidA));

@@ -13,12 +13,15 @@ namespace {
 
 // Distinct time stamps, so a stale record is told from the one asked for.
 const std::vector<std::string> Stored = {"1003070945C800001904D200190032",
-                                         "100308101500966402D00096000C0064",
+                                         "10030810150096642D0096000C0064",
                                          "1003091130A000003C032400000050"};
 const QStringList StoredStamps = {"2010-03-07  09:45", "2010-03-08  10:15", "2010-03-09  11:30"};
-const QString NoAnswerText = QStringLiteral("Inget svar från instrumentet");
-const QString UnreadableAnswerText = QStringLiteral("Oläsligt svar från instrumentet");
-const QString NoMeasurementsText = QStringLiteral("Inga lagrade mätvärden");
+using instrument::NoAnswerText;
+using instrument::NoCountAnswerText;
+using instrument::NoInstrumentText;
+using instrument::NoMeasurementsText;
+using instrument::OpenFailedText;
+using instrument::UnreadableAnswerText;
 const QString ConnectedLog = QStringLiteral(
     "Antal funna enheter =  1\r\nBeskrivning = FT232R\r\nOpen =  0\r\nSet BaudRate =  0\r\n"
     "Set Characteristics =  0\r\nSet FlowControl =  0\r\nSet Timeouts =  0\r\nWrite =  0");
@@ -241,10 +244,10 @@ void TestUnplug::pulledBetweenAnyTwoCalls() {
         const QString shown = rig.Text("txtMeas_time");
         if (click == "cmdAnslut" || click == "cmdRight" || click == "cmdLeft") {
             const QString asked = StoredStamps.value(rig.form.MeasNr() - 1);
-            QVERIFY2(shown == asked || shown == NoAnswerText || shown == UnreadableAnswerText ||
-                         shown == NoMeasurementsText,
-                     where + ": " + shown.toUtf8());
-            if (shown == NoAnswerText || shown == UnreadableAnswerText) {
+            const QStringList messages{NoAnswerText,     UnreadableAnswerText, NoMeasurementsText,
+                                       NoInstrumentText, OpenFailedText,       NoCountAnswerText};
+            QVERIFY2(shown == asked || messages.contains(shown), where + ": " + shown.toUtf8());
+            if (shown != asked) {
                 for (const char* box : ValueBoxes) {
                     QVERIFY2(rig.Text(box).isEmpty(), where + ": " + box);
                 }

@@ -19,6 +19,8 @@ public:
     std::size_t BytesWritten() const { return written_; }
     std::size_t BytesRead() const { return read_; }
 
+    bool DriverPresent() const override { return inner_.DriverPresent(); }
+
     FT_STATUS ListDevices(void* arg1, void* arg2, DWORD flags) override {
         const FT_STATUS status = inner_.ListDevices(arg1, arg2, flags);
         if (flags == FT_LIST_NUMBER_ONLY) {

@@ -100,6 +100,7 @@ public:
         settle_();
     }
     LocalDateTime Now() override { return Start; }
+    std::int64_t SteadyMs() override { return 0; }
 
 private:
     Trace& trace_;

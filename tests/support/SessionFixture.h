@@ -16,7 +16,9 @@ inline LocalDateTime StartTime() {
 struct SessionFixture {
     explicit SessionFixture(LocalDateTime start = StartTime())
         : instrument(trace), platform(trace, start), link(instrument, platform),
-          session(link, platform) {}
+          session(link, platform) {
+        instrument.KeepTime([this] { return platform.SteadyMs(); });
+    }
 
     // Keeps the log as the window would show it.
     instrument::Exchange Keep(instrument::Exchange exchange) {

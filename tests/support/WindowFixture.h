@@ -50,7 +50,9 @@ public:
 struct WindowFixture {
     explicit WindowFixture(LocalDateTime start = StartTime())
         : instrument(trace), platform(trace, start), link(instrument, platform),
-          form(std::make_unique<Form1>(link, platform, printer, dialogs)) {}
+          form(std::make_unique<Form1>(link, platform, printer, dialogs)) {
+        instrument.KeepTime([this] { return platform.SteadyMs(); });
+    }
 
     template <typename T = QWidget> T* Control(const char* name) const {
         return form->findChild<T*>(QString::fromLatin1(name));

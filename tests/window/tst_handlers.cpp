@@ -45,6 +45,7 @@ public:
         }
     }
     LocalDateTime Now() override { return inner_.Now(); }
+    std::int64_t SteadyMs() override { return inner_.SteadyMs(); }
     std::function<void()> duringPause;
 
 private:
@@ -131,7 +132,7 @@ void TestHandlers::connectWithoutDevice() {
                             "Set BaudRate =  1\r\nSet Characteristics =  1\r\n"
                             "Set FlowControl =  1\r\nSet Timeouts =  1\r\nWrite =  1"));
     QCOMPARE(f.Text("txtAntal"), QStringLiteral(" 0"));
-    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inga lagrade mätvärden"));
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inget instrument hittades"));
     QVERIFY(f.Control("cmdSkrivUt")->isHidden());
 }
 
@@ -362,13 +363,14 @@ void TestHandlers::everyFailingCallLeavesNoStaleMeasurement() {
                                 : (expectedNr == 2 ? "2010-03-08  10:15" : "2010-03-09  11:30");
             const QString click = QString::fromLatin1(c.click);
             if (click == "cmdAnslut" || click == "cmdRight" || click == "cmdLeft") {
-                QVERIFY2(shown == expectedStamp || shown == "Inget svar från instrumentet" ||
-                             shown == "Oläsligt svar från instrumentet" ||
-                             shown == "Inga lagrade mätvärden",
+                const QStringList messages{
+                    instrument::NoAnswerText,       instrument::UnreadableAnswerText,
+                    instrument::NoMeasurementsText, instrument::NoInstrumentText,
+                    instrument::OpenFailedText,     instrument::NoCountAnswerText};
+                QVERIFY2(shown == expectedStamp || messages.contains(shown),
                          where + ": " + shown.toUtf8());
                 if (shown != expectedStamp) {
-                    QVERIFY2(f.Text("txtFlode").isEmpty() || shown == "Inga lagrade mätvärden",
-                             where);
+                    QVERIFY2(f.Text("txtFlode").isEmpty(), where);
                 }
             } else {
                 QCOMPARE(shown, shownBefore);
