@@ -9,7 +9,10 @@
 
 #include <QTest>
 
+#include "VendorD2xx.h"
+
 #include <functional>
+#include <memory>
 
 using instrument::Exchange;
 using instrument::InstrumentSession;
@@ -97,6 +100,13 @@ private slots:
     void recordsAreShownAsTheyStand_data();
     void recordsAreShownAsTheyStand();
     void connectWithoutDeviceRunsToItsEnd();
+    void connectSaysWhyThereIsNoCount_data();
+    void connectSaysWhyThereIsNoCount();
+    void countIsNeverTakenFromAnOlderReply();
+    void lateAnswerNeverStandsForTheNextMeasurement_data();
+    void lateAnswerNeverStandsForTheNextMeasurement();
+    void lateAnswerIsWaitedForOnlyAsLongAsNeeded_data();
+    void lateAnswerIsWaitedForOnlyAsLongAsNeeded();
     void browsingPastTenSendsNoSelection();
     void nothingStoredAfterASecondConnect();
     void dateTimeLineIsTheMinuteItIsSent_data();
@@ -422,6 +432,200 @@ void TestSession::dateTimeLineIsTheMinuteItIsSent() {
     QFETCH(LocalDateTime, now);
     QFETCH(QString, expected);
     QCOMPARE(instrument::DateTimeTextOf(now), expected);
+}
+
+namespace {
+
+// What a failing Connect leaves in boxes that held a measurement before.
+const instrument::MeasurementDisplay Filled{
+    " 2", " 3", {"2010-03-08  10:15", "", "150 mm", "100 mm", "4.5 m", "1.50 m2", "1.2 l/s", "1.00 l/s"}};
+
+enum class Fault { None, NoDevice, OpenFails, LibraryMissing, Silent };
+
+QString FailedLog(int count, int openStatus) {
+    return QStringLiteral("Antal funna enheter =  %1\r\nBeskrivning = %2\r\nOpen =  %3\r\n"
+                          "Set BaudRate =  1\r\nSet Characteristics =  1\r\n"
+                          "Set FlowControl =  1\r\nSet Timeouts =  1\r\nWrite =  1")
+        .arg(count)
+        .arg(count > 0 ? QStringLiteral("FT232R") : QString())
+        .arg(openStatus);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+void TestSession::connectSaysWhyThereIsNoCount_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("expectedLog");
+    QTest::addColumn<QString>("expectedShown");
+
+    QTest::newRow("no device") << Fault::NoDevice << 3 << FailedLog(0, 2)
+                               << " av 0: Inget instrument hittades";
+    QTest::newRow("open fails") << Fault::OpenFails << 3 << FailedLog(1, 3)
+                                << " av 0: Instrumentet kan inte öppnas";
+    QTest::newRow("library missing") << Fault::LibraryMissing << 3 << FailedLog(0, 2)
+                                     << " av 0: " + instrument::DriverMissingText;
+    QTest::newRow("no answer to X") << Fault::Silent << 3 << ConnectedLog()
+                                    << " av 0: Inget svar på frågan om antal";
+    QTest::newRow("answer 0") << Fault::None << 0 << ConnectedLog()
+                              << " av 0: Inga lagrade mätvärden";
+    QTest::newRow("answer 3") << Fault::None << 3 << ConnectedLog() << " 1 av 3: 2010-03-07  09:45";
+}
+
+void TestSession::connectSaysWhyThereIsNoCount() {
+    QFETCH(Fault, fault);
+    QFETCH(int, stored);
+    QFETCH(QString, expectedLog);
+    QFETCH(QString, expectedShown);
+
+    Trace trace;
+    SimInstrument sim(trace);
+    sim.SetRecords(stored == 0 ? std::vector<std::string>{}
+                               : std::vector<std::string>{Round, Rectangular, Third});
+    // The real loader, asked for a library that is not there.
+    const std::unique_ptr<VendorD2xx> missing = VendorD2xx::Load("lackprov-no-such-d2xx-library");
+    QVERIFY(!missing->Loaded());
+    VirtualPlatform platform(trace, StartTime());
+    Module1 link(fault == Fault::LibraryMissing ? static_cast<D2xx&>(*missing) : sim, platform);
+    InstrumentSession session(link, platform);
+    switch (fault) {
+    case Fault::NoDevice:
+        sim.SetDevices({});
+        break;
+    case Fault::OpenFails:
+        sim.FailCallNumber(3, FT_DEVICE_NOT_OPENED);
+        break;
+    case Fault::Silent:
+        sim.SetSilent(true);
+        break;
+    case Fault::None:
+    case Fault::LibraryMissing:
+        break;
+    }
+
+    const Exchange exchange = session.Connect();
+    instrument::LogText log;
+    for (const instrument::LogStep& step : exchange.log) {
+        log.Apply(step);
+    }
+    QCOMPARE(log.Text(), expectedLog);
+    QCOMPARE(Shown(exchange), expectedShown);
+    const instrument::MeasurementDisplay shown =
+        instrument::ShowMeasurement(Filled, *exchange.selection);
+    if (exchange.selection->kind != ReplyKind::Measurement) {
+        protocol::MeasurementTexts messageOnly;
+        messageOnly.measTime = shown.texts.measTime;
+        QCOMPARE(shown.texts, messageOnly);
+        QCOMPARE(shown.stega, QString());
+    }
+}
+
+// Characters 3 and 4 of the record read before ("1003...") would say 3 measurements.
+void TestSession::countIsNeverTakenFromAnOlderReply() {
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.session.Connect();
+    f.session.Next();
+    f.instrument.SetSilent(true);
+    const Exchange exchange = f.session.Connect();
+    QCOMPARE(f.session.MeasCount(), 0);
+    QCOMPARE(Shown(exchange), " av 0: Inget svar på frågan om antal");
+}
+
+void TestSession::lateAnswerNeverStandsForTheNextMeasurement_data() {
+    QTest::addColumn<QString>("lateCommand");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("clickAfterMs");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("expectedShown");
+    QTest::addColumn<std::string>("expectedRecord");
+
+    for (const int delay : {100, 300, 800, 1500}) {
+        for (const int gap : {0, 100, 2000}) {
+            const QString when = QStringLiteral("answer to 2 late by %1 ms, click %2 ms later: ")
+                                     .arg(delay)
+                                     .arg(gap);
+            QTest::newRow(qPrintable(when + "Next"))
+                << "2" << delay << gap << Next << " 3 av 3: 2010-03-09  11:30" << Third;
+            QTest::newRow(qPrintable(when + "Previous"))
+                << "2" << delay << gap << Previous << " 1 av 3: 2010-03-07  09:45" << Round;
+            QTest::newRow(qPrintable(
+                QStringLiteral("answer to Connect's 1 late by %1 ms, click %2 ms later: Next")
+                    .arg(delay)
+                    .arg(gap)))
+                << "1" << delay << gap << Next << " 2 av 3: 2010-03-08  10:15" << Rectangular;
+        }
+    }
+}
+
+void TestSession::lateAnswerNeverStandsForTheNextMeasurement() {
+    QFETCH(QString, lateCommand);
+    QFETCH(int, delayMs);
+    QFETCH(int, clickAfterMs);
+    QFETCH(Command, command);
+    QFETCH(QString, expectedShown);
+    QFETCH(std::string, expectedRecord);
+
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.instrument.SetAnswerDelayFor(lateCommand.toStdString(), delayMs);
+    f.session.Connect();
+    if (lateCommand == "2") {
+        f.session.Next();
+    }
+    f.platform.Sleep(clickAfterMs);
+    const Exchange exchange = command(f.session);
+    QCOMPARE(Shown(exchange), expectedShown);
+    QCOMPARE(exchange.selection->record,
+             protocol::DecodeRecord(QString::fromStdString(expectedRecord)));
+}
+
+// The normal road waits not at all (see the protocol table); after a missed answer the next
+// selection waits until it has landed and the line is quiet, or until two seconds after the
+// missed command, and never longer.
+void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded_data() {
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("clickAfterMs");
+    QTest::addColumn<Lines>("expectedWait");
+
+    const QString none = QStringLiteral("FT_GetStatus() -> 0 rx=0");
+    const QString record = QStringLiteral("FT_GetStatus() -> 0 rx=32");
+    const QString poll = QStringLiteral("Sleep(50)");
+    // "2" was written 700 ms before its read; the click comes at once.
+    QTest::newRow("arrives 100 ms after the read")
+        << 800 << 0 << Lines{none, poll, none, poll, record, poll, record};
+    QTest::newRow("arrived before the click") << 1500 << 900 << Lines{record, poll, record};
+    Lines silent;
+    for (int at = 700; at < 2000; at += 50) {
+        silent << none << poll;
+    }
+    silent << none;
+    QTest::newRow("never arrives: two seconds after the command") << -1 << 0 << silent;
+    QTest::newRow("click after the bound") << -1 << 1300 << Lines{none};
+}
+
+void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded() {
+    QFETCH(int, delayMs);
+    QFETCH(int, clickAfterMs);
+    QFETCH(Lines, expectedWait);
+
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.session.Connect();
+    if (delayMs < 0) {
+        f.instrument.SetSilent(true);
+    } else {
+        f.instrument.SetAnswerDelayFor("2", delayMs);
+    }
+    f.session.Next();
+    f.instrument.SetSilent(false);
+    f.platform.Sleep(clickAfterMs);
+    f.trace.Clear();
+    f.session.Next();
+    const Lines made = TraceLines(f.trace);
+    QCOMPARE(made.mid(0, made.indexOf(Purge)), expectedWait);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
