@@ -1,5 +1,7 @@
 #include "PtyInstrument.h"
 
+#include "Platform.h"
+
 #include <pty.h>
 
 #include <cctype>
@@ -24,6 +26,7 @@ constexpr int LoneDigitQuietMs = 30;
 
 PtyInstrument::PtyInstrument(std::vector<std::string> records) {
     instrument_.SetRecords(std::move(records));
+    instrument_.KeepTime([] { return SystemPlatform().SteadyMs(); });
     std::string description = SimInstrument::DefaultDescription;
     const bool instrumentOpen =
         instrument_.OpenEx(description.data(), FT_OPEN_BY_DESCRIPTION, &instrumentHandle_) == FT_OK;
@@ -49,6 +52,11 @@ PtyInstrument::~PtyInstrument() {
 void PtyInstrument::HangUpOn(const std::string& command) {
     std::lock_guard<std::mutex> lock(mutex_);
     hangUpOn_ = command;
+}
+
+void PtyInstrument::SetAnswerDelayFor(const std::string& command, int milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    instrument_.SetAnswerDelayFor(command, milliseconds);
 }
 
 void PtyInstrument::HangUp() {
@@ -95,12 +103,11 @@ void PtyInstrument::Run() {
         std::string command;
         while (TakeCommand(command, ready == 0)) {
             bool hangUp = false;
-            std::string reply;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 hangUp = !hangUpOn_.empty() && command == hangUpOn_;
                 if (!hangUp) {
-                    reply = Answer(command);
+                    Take(command);
                 }
             }
             if (hangUp) {
@@ -108,11 +115,29 @@ void PtyInstrument::Run() {
                 processed_ += command.size();
                 return;
             }
-            if (!reply.empty() && write(master_, reply.data(), reply.size()) > 0) {
-                replied_ += reply.size();
-            }
+            SendWhatArrived();
             processed_ += command.size();
         }
+        // A late answer goes out when its time has come, whatever the program does meanwhile.
+        SendWhatArrived();
+    }
+}
+
+void PtyInstrument::SendWhatArrived() {
+    std::string reply;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        DWORD rx = 0;
+        DWORD tx = 0;
+        DWORD event = 0;
+        instrument_.GetStatus(instrumentHandle_, &rx, &tx, &event);
+        reply.resize(rx);
+        DWORD returned = 0;
+        instrument_.Read(instrumentHandle_, reply.data(), rx, &returned);
+        reply.resize(returned);
+    }
+    if (!reply.empty() && write(master_, reply.data(), reply.size()) > 0) {
+        replied_ += reply.size();
     }
 }
 
@@ -145,17 +170,8 @@ bool PtyInstrument::TakeCommand(std::string& command, bool quiet) {
     return true;
 }
 
-std::string PtyInstrument::Answer(const std::string& command) {
+void PtyInstrument::Take(const std::string& command) {
     std::string bytes = command;
     DWORD written = 0;
     instrument_.Write(instrumentHandle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written);
-    DWORD rx = 0;
-    DWORD tx = 0;
-    DWORD event = 0;
-    instrument_.GetStatus(instrumentHandle_, &rx, &tx, &event);
-    std::string reply(rx, '\0');
-    DWORD returned = 0;
-    instrument_.Read(instrumentHandle_, reply.data(), rx, &returned);
-    reply.resize(returned);
-    return reply;
 }

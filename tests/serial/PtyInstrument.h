@@ -27,6 +27,8 @@ public:
     // Our own descriptor of the slave, to look at the terminal settings the program made.
     int SlaveFd() const { return slave_; }
 
+    // The answer to this command goes out this long after the command came in.
+    void SetAnswerDelayFor(const std::string& command, int milliseconds);
     // Instead of answering this command, close the master side: the cable is pulled.
     void HangUpOn(const std::string& command);
     void HangUp();
@@ -43,7 +45,8 @@ private:
     void Run();
     // Takes the complete commands at the front of pending_; returns false when it needs more.
     bool TakeCommand(std::string& command, bool quiet);
-    std::string Answer(const std::string& command);
+    void Take(const std::string& command);
+    void SendWhatArrived();
     void CloseMaster();
 
     bool ok_ = false;

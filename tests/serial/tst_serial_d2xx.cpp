@@ -448,6 +448,21 @@ private slots:
         QCOMPARE(rig.lastStatus, FT_OK);
     }
 
+    // Like the vendor library, the purge drops only what has come in: an answer still on the line
+    // arrives after it and is read.
+    void purgeKeepsWhatArrivesAfterIt() {
+        Rig rig({"record-one"});
+        QCOMPARE(rig.Open(), FT_OK);
+        QCOMPARE(rig.d2xx.SetTimeouts(rig.handle, 5000, 0), FT_OK);
+        rig.instrument->SetAnswerDelayFor("X", 1000);
+        QCOMPARE(rig.Write("X"), FT_OK);
+        QVERIFY(Eventually([&] { return rig.instrument->ProcessedBytes() == 1; }));
+        QCOMPARE(rig.d2xx.Purge(rig.handle, FT_PURGE_RX), FT_OK);
+        QCOMPARE(rig.Queued(), DWORD{0});
+        QVERIFY(Eventually([&] { return rig.Queued() == 6; }));
+        QCOMPARE(rig.Read(6), std::string("#C01\r\n"));
+    }
+
     // The instrument's side stops taking bytes (output suspended, or its buffer full): the write
     // gives up after the read time-out, whatever the write time-out says, and drops what it
     // could not send.
