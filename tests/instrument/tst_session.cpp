@@ -438,7 +438,9 @@ namespace {
 
 // What a failing Connect leaves in boxes that held a measurement before.
 const instrument::MeasurementDisplay Filled{
-    " 2", " 3", {"2010-03-08  10:15", "", "150 mm", "100 mm", "4.5 m", "1.50 m2", "1.2 l/s", "1.00 l/s"}};
+    " 2",
+    " 3",
+    {"2010-03-08  10:15", "", "150 mm", "100 mm", "4.5 m", "1.50 m2", "1.2 l/s", "1.00 l/s"}};
 
 enum class Fault { None, NoDevice, OpenFails, LibraryMissing, Silent };
 
@@ -467,8 +469,8 @@ void TestSession::connectSaysWhyThereIsNoCount_data() {
                                 << " av 0: Instrumentet kan inte öppnas";
     QTest::newRow("library missing") << Fault::LibraryMissing << 3 << FailedLog(0, 2)
                                      << " av 0: " + instrument::DriverMissingText;
-    QTest::newRow("no answer to X") << Fault::Silent << 3 << ConnectedLog()
-                                    << " av 0: Inget svar på frågan om antal";
+    QTest::newRow("no answer to X")
+        << Fault::Silent << 3 << ConnectedLog() << " av 0: Inget svar på frågan om antal";
     QTest::newRow("answer 0") << Fault::None << 0 << ConnectedLog()
                               << " av 0: Inga lagrade mätvärden";
     QTest::newRow("answer 3") << Fault::None << 3 << ConnectedLog() << " 1 av 3: 2010-03-07  09:45";

@@ -29,6 +29,11 @@ const std::string RoundRecord =
 const std::string RectangularRecord =
     std::string("1003081030") + "00" + "96" + "64" + "2D" + "0100" + "0015" + "0064";
 
+// A record with the given time stamp and sizes; the other fields as in the round record.
+std::string Record(const char* stamp, const char* sizes) {
+    return std::string(stamp) + sizes + "19" + "04D2" + "0000" + "0032";
+}
+
 class RecordedDialogs final : public Dialogs {
 public:
     bool ConfirmErase(QWidget* /*parent*/) override { return false; }
@@ -44,6 +49,9 @@ struct PrintingWindow {
           form(link, platform, printer, dialogs) {
         instrument.SetRecords({RoundRecord, RectangularRecord});
         form.show();
+    }
+    QString Text(const char* name) const {
+        return form.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
     }
     void Click(const char* name) {
         form.findChild<QPushButton*>(QString::fromLatin1(name))->click();
@@ -87,6 +95,8 @@ QString PageCount(const QString& pdf) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::string)
 
 class TestPrintFromWindow : public QObject {
     Q_OBJECT
@@ -148,6 +158,66 @@ private slots:
                      QStringLiteral("Anmärkning: Tät, godkänd"),
                      QStringLiteral("Signatur:________________________________________"),
                  }));
+    }
+
+    // Each shape of flue after each other: what the boxes show, and what the paper says, is the
+    // sizes this record gives and never one that the measurement before it gave.
+    void sizesShownAndPrintedAreTheRecordsOwn_data() {
+        QTest::addColumn<std::string>("before");
+        QTest::addColumn<std::string>("after");
+        QTest::addColumn<QStringList>("expectedBoxes");
+        QTest::addColumn<QStringList>("expectedLines");
+
+        struct Shape {
+            const char* name;
+            const char* sizes; // diameter, side A, side B
+            QStringList boxes;
+            QStringList lines;
+        };
+        const Shape shapes[] = {
+            {"round", "C80000", {"200 mm", "", ""}, {"Diameter: 200 mm", "Sida A och B:"}},
+            {"rectangular",
+             "009664",
+             {"", "150 mm", "100 mm"},
+             {"Diameter:", "Sida A och B: 150 mm 100 mm"}},
+            {"no size", "000000", {"", "", ""}, {"Diameter:", "Sida A och B:"}},
+            {"side A only", "005A00", {"", "90 mm", ""}, {"Diameter:", "Sida A och B: 90 mm"}},
+            {"diameter and side A",
+             "A07800",
+             {"", "120 mm", ""},
+             {"Diameter:", "Sida A och B: 120 mm"}},
+        };
+        for (const Shape& before : shapes) {
+            for (const Shape& after : shapes) {
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 after %2").arg(after.name, before.name)))
+                    << Record("1003070945", before.sizes) << Record("1003081030", after.sizes)
+                    << after.boxes << after.lines;
+            }
+        }
+    }
+    void sizesShownAndPrintedAreTheRecordsOwn() {
+        QFETCH(std::string, before);
+        QFETCH(std::string, after);
+        QFETCH(QStringList, expectedBoxes);
+        QFETCH(QStringList, expectedLines);
+
+        PrintingWindow window;
+        window.instrument.SetRecords({before, after});
+        window.Click("cmdAnslut");
+        window.Click("cmdRight");
+        QCOMPARE(
+            (QStringList{window.Text("txtDia"), window.Text("txtSidA"), window.Text("txtSidB")}),
+            expectedBoxes);
+
+        const QString pdf = PrintedDocument(window);
+        QVERIFY2(pdf.startsWith(cups_.Folder()), qPrintable(pdf));
+        const QStringList lines = TextLines(pdf);
+        const qsizetype diameter = lines.indexOf(QRegularExpression(QStringLiteral("Diameter:.*")));
+        QVERIFY2(diameter > 0, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.mid(diameter - 1, 3),
+                 QStringList{QStringLiteral("Tidpunkt för mätning: 2010-03-08 10:30")} +
+                     expectedLines);
     }
 
     void laterConnectWithoutMeasurementPrintsNoOlderValue() {
