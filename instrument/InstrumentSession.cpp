@@ -37,11 +37,29 @@ InstrumentSession::InstrumentSession(Module1& link, Platform& platform)
     : link_(link), platform_(platform) {}
 
 std::int32_t InstrumentSession::WriteText(const QString& text) {
-    return link_.WriteText(text.toStdU16String());
+    const std::int64_t sentAt = platform_.SteadyMs();
+    const std::int32_t status = link_.WriteText(text.toStdU16String());
+    if (status == 0) {
+        lastWriteAtMs_ = sentAt;
+        writtenSinceRead_ = true;
+    }
+    return status;
 }
 
-QString InstrumentSession::ReadReply() {
-    return QString::fromStdU16String(link_.ReadReply());
+void InstrumentSession::ReadReply(std::int32_t bytesNeeded) {
+    lastReply_ = QString::fromStdU16String(link_.ReadReply());
+    // Nothing is owed when nothing was written, and an answer that ends its line is complete.
+    const std::int32_t got = link_.BytesReturned();
+    const bool lineEnded = got >= 2 && lastReply_.mid(got - 2, 2) == QStringLiteral("\r\n");
+    if (writtenSinceRead_ && got < bytesNeeded && !lineEnded) {
+        ExpectLateAnswer();
+    }
+    writtenSinceRead_ = false;
+}
+
+void InstrumentSession::ExpectLateAnswer() {
+    const std::int64_t deadline = lastWriteAtMs_ + LateAnswerBoundMs;
+    lateAnswerDeadlineMs_ = std::max(deadline, lateAnswerDeadlineMs_.value_or(deadline));
 }
 
 void InstrumentSession::SendDateTimeLine(Exchange& exchange) {
@@ -52,33 +70,13 @@ void InstrumentSession::SendDateTimeLine(Exchange& exchange) {
     lastStatus_ = WriteText(protocol::DateTimeLine(text));
 }
 
-void InstrumentSession::Ask(const QString& command) {
-    const std::int64_t sentAt = platform_.SteadyMs();
-    lastStatus_ = WriteText(command);
-    askedAtMs_.reset();
-    if (lastStatus_ == 0) {
-        askedAtMs_ = sentAt;
-    }
-}
-
-void InstrumentSession::ExpectLateAnswerIfShort(std::int32_t bytesNeeded) {
-    // Nothing is owed when nothing was asked, and an answer that ends its line is complete.
-    const std::int32_t got = link_.BytesReturned();
-    const bool lineEnded = got >= 2 && lastReply_.mid(got - 2, 2) == QStringLiteral("\r\n");
-    if (askedAtMs_ && got < bytesNeeded && !lineEnded) {
-        lateAnswerDeadlineMs_ = *askedAtMs_ + LateAnswerBoundMs;
-    }
-    askedAtMs_.reset();
-}
-
 void InstrumentSession::PurgeAfterLateAnswer() {
     if (lateAnswerDeadlineMs_) {
         const std::int64_t deadline = *std::exchange(lateAnswerDeadlineMs_, std::nullopt);
         std::int32_t seen = 0;
-        for (;;) {
-            const std::int64_t now = platform_.SteadyMs();
+        for (std::int64_t now = platform_.SteadyMs(); now < deadline; now = platform_.SteadyMs()) {
             const std::int32_t queued = link_.QueuedBytes();
-            if ((queued > 0 && queued == seen) || now >= deadline) {
+            if (queued > 0 && queued == seen) {
                 break;
             }
             seen = queued;
@@ -89,8 +87,7 @@ void InstrumentSession::PurgeAfterLateAnswer() {
 }
 
 SelectionResult InstrumentSession::ReadSelectedMeasurement() {
-    lastReply_ = ReadReply();
-    ExpectLateAnswerIfShort(protocol::RecordLength);
+    ReadReply(protocol::RecordLength);
     SelectionResult result{measNr_, measCount_, ReplyKind::Measurement, {}};
     // Fewer new bytes than a record: what stands at the record's positions is in part the tail of
     // an earlier reply, not this measurement.
@@ -133,12 +130,11 @@ Exchange InstrumentSession::Connect() {
     // Whatever the instrument said since the last read (its answer to "Z", a late reply, noise)
     // would come out in front of the count.
     PurgeAfterLateAnswer();
-    Ask(protocol::CountCommand);
+    lastStatus_ = WriteText(protocol::CountCommand);
     platform_.Sleep(protocol::PauseAfterCountMs);
     log.push_back(Status(QStringLiteral("Write = "), lastStatus_));
 
-    lastReply_ = ReadReply();
-    ExpectLateAnswerIfShort(protocol::CountReplyLength);
+    ReadReply(protocol::CountReplyLength);
     // Characters 3 and 4 of an older, longer reply (a record's month) are no count.
     const bool countArrived = link_.BytesReturned() >= protocol::CountReplyLength;
     measCount_ = countArrived ? protocol::CountFromReply(lastReply_) : 0;
@@ -151,7 +147,7 @@ Exchange InstrumentSession::Connect() {
     }
 
     PurgeAfterLateAnswer();
-    Ask(*protocol::SelectionCommand(measNr_));
+    lastStatus_ = WriteText(*protocol::SelectionCommand(measNr_));
     platform_.Sleep(protocol::PauseAfterConnectSelectionMs);
     SendDateTimeLine(exchange);
     exchange.selection = ReadSelectedMeasurement();
@@ -174,7 +170,7 @@ Exchange InstrumentSession::Previous() {
     PurgeAfterLateAnswer();
     const auto selection = protocol::SelectionCommand(measNr_);
     if (selection) {
-        Ask(*selection);
+        lastStatus_ = WriteText(*selection);
     }
     platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
     // Above measurement 10 nothing is written, and a status left by another command must not be
@@ -191,7 +187,7 @@ Exchange InstrumentSession::Next() {
     measNr_ = std::min(measNr_ + 1, measCount_);
     PurgeAfterLateAnswer();
     if (const auto selection = protocol::SelectionCommand(measNr_)) {
-        Ask(*selection);
+        lastStatus_ = WriteText(*selection);
     }
     platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
     // Kept as the instrument has always been driven: stepping forward sends the date-time line
@@ -213,12 +209,16 @@ Exchange InstrumentSession::SetClock() {
     if (lastStatus_ == 0) {
         exchange.log.push_back(Line(WriteOkText));
     }
-    lastReply_ = ReadReply();
+    ReadReply();
     return exchange;
 }
 
 Exchange InstrumentSession::Erase() {
     lastStatus_ = WriteText(protocol::EraseCommand);
+    // Nothing reads what the instrument may say to it; the next selection must not.
+    if (lastStatus_ == 0) {
+        ExpectLateAnswer();
+    }
     return {};
 }
 
@@ -229,7 +229,7 @@ Exchange InstrumentSession::SendText(const QString& text) {
     if (lastStatus_ == 0) {
         exchange.log.push_back(Line(WriteOkText));
     }
-    lastReply_ = ReadReply();
+    ReadReply();
     exchange.log.push_back(Line(QStringLiteral("Send Read = ") + lastReply_));
     return exchange;
 }

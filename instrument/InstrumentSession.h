@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -76,13 +77,13 @@ public:
 
 private:
     std::int32_t WriteText(const QString& text);
-    // Writes a command that the instrument answers.
-    void Ask(const QString& command);
-    QString ReadReply();
+    // Into lastReply_. A reply of fewer bytes than needed that does not end its line leaves its
+    // answer expected late. Free text and the clock's answer need a whole line.
+    void ReadReply(std::int32_t bytesNeeded = std::numeric_limits<std::int32_t>::max());
     void SendDateTimeLine(Exchange& exchange);
     SelectionResult ReadSelectedMeasurement();
-    // An answer that did not arrive in time may still come; remember when to stop waiting for it.
-    void ExpectLateAnswerIfShort(std::int32_t bytesNeeded);
+    // An answer to the last write may still come; remember when to stop waiting for it.
+    void ExpectLateAnswer();
     // Before the queue is emptied for a new command: lets a late answer land first, so that it is
     // dropped with the rest and cannot be read as the new command's answer.
     void PurgeAfterLateAnswer();
@@ -95,8 +96,8 @@ private:
     std::int32_t measNr_ = 0;
     std::int32_t measCount_ = 0;
     bool deviceOpened_ = false;
-    // When the command whose answer the next read takes was written, if it was.
-    std::optional<std::int64_t> askedAtMs_;
+    std::int64_t lastWriteAtMs_ = 0;
+    bool writtenSinceRead_ = false;
     std::optional<std::int64_t> lateAnswerDeadlineMs_;
 };
 

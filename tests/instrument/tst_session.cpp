@@ -392,9 +392,11 @@ void TestSession::browsingPastTenSendsNoSelection() {
     // Measurement 11 cannot be selected: measurement 10 must not go on standing for it.
     QCOMPARE(Shown(exchange), " 11 av 12: Inget svar från instrumentet");
 
-    // Previous from 12 writes nothing, so it reports no write.
+    // Previous from 12 writes nothing, so it reports no write. (The date-time line went
+    // unanswered: a click within two seconds of it would first wait for a late answer.)
     f.Keep(f.session.Next());
     const QString logAt12 = f.log.Text();
+    f.platform.Sleep(60'000);
     f.trace.Clear();
     exchange = f.Keep(f.session.Previous());
     QCOMPARE(f.session.MeasNr(), 11);
@@ -413,6 +415,7 @@ void TestSession::nothingStoredAfterASecondConnect() {
     QCOMPARE(Shown(f.session.Next()), " 0 av 0: Inget svar från instrumentet");
     QCOMPARE(TraceLines(f.trace),
              (Lines{Purge, "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead("")));
+    f.platform.Sleep(60'000);
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Previous()), " 1 av 0: Inget svar från instrumentet");
     QCOMPARE(TraceLines(f.trace),
@@ -585,8 +588,8 @@ void TestSession::lateAnswerNeverStandsForTheNextMeasurement() {
 }
 
 // The normal road waits not at all (see the protocol table); after a missed answer the next
-// selection waits until it has landed and the line is quiet, or until two seconds after the
-// missed command, and never longer.
+// selection waits until it has landed and the line is quiet, or until two seconds after the last
+// write of the command that missed it (Next's date-time line), and never longer.
 void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded_data() {
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("clickAfterMs");
@@ -595,17 +598,16 @@ void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded_data() {
     const QString none = QStringLiteral("FT_GetStatus() -> 0 rx=0");
     const QString record = QStringLiteral("FT_GetStatus() -> 0 rx=32");
     const QString poll = QStringLiteral("Sleep(50)");
-    // "2" was written 700 ms before its read; the click comes at once.
+    // "2" was written 700 ms before its read, the date-time line 500 ms; the click comes at once.
     QTest::newRow("arrives 100 ms after the read")
         << 800 << 0 << Lines{none, poll, none, poll, record, poll, record};
     QTest::newRow("arrived before the click") << 1500 << 900 << Lines{record, poll, record};
     Lines silent;
-    for (int at = 700; at < 2000; at += 50) {
+    for (int at = 700; at < 2200; at += 50) {
         silent << none << poll;
     }
-    silent << none;
     QTest::newRow("never arrives: two seconds after the command") << -1 << 0 << silent;
-    QTest::newRow("click after the bound") << -1 << 1300 << Lines{none};
+    QTest::newRow("click after the bound") << -1 << 1500 << Lines{};
 }
 
 void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded() {
