@@ -4,7 +4,10 @@
 // part ended by the byte 0x1F:
 //   c Connect   n Next   p Previous   t Set clock   s Send   e / E Erase, answered Ja / Nej
 //   w Print     d tick or untick Debug   u unplug the device   r plug it back   x Exit
-// Each written command takes the next reply (none once they run out). A button the window keeps
+//   0..9 the operator waits that many quarter seconds before the next command
+// Each written command takes the next reply (none once they run out). A reply that starts with
+// the byte 0x1E and one more byte D arrives D * 8 ms after its command (at most 2 s, the longest
+// the program waits for a late answer); the rest of the part is the reply. A button the window keeps
 // hidden cannot be clicked, as for the operator. After every command the boxes hold only what may
 // stand there; what is shown, and what Print prints, is the record the instrument sent in answer
 // to this command's selection, or a message with every value box empty.
@@ -20,6 +23,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +36,10 @@ using instrument::ReplyKind;
 namespace {
 
 constexpr char PartEnd = '\x1F';
+constexpr char DelayMark = '\x1E';
+constexpr int DelayStepMs = 8;
+constexpr int LongestDelayMs = 2000;
+constexpr int OperatorStepMs = 250;
 constexpr std::size_t MaxCommands = 24;
 
 struct ValueBox {
@@ -136,6 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string selectionReplies;
     f.instrument.SetResponder([&](const std::string& command) {
         std::string reply = nextReply < parts.size() ? parts[nextReply++] : std::string();
+        int delayMs = 0;
+        if (reply.size() >= 2 && reply[0] == DelayMark) {
+            delayMs = std::min(static_cast<unsigned char>(reply[1]) * DelayStepMs, LongestDelayMs);
+            reply.erase(0, 2);
+        }
+        f.instrument.SetAnswerDelay(delayMs);
         if (command != "X") {
             selectionReplies += reply;
         }
@@ -191,13 +205,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 'x':
             f.session.Quit();
             return 0;
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            f.platform.Sleep((script[i] - '0') * OperatorStepMs);
+            break;
         default:
             break;
         }
 
         if (exchange.selection) {
             window.shown = instrument::ShowMeasurement(window.shown, *exchange.selection);
-            window.browseButtons |= exchange.selection->kind != ReplyKind::NoMeasurements;
+            window.browseButtons |= instrument::MeasurementSelected(exchange.selection->kind);
         }
         CheckBoxes(window.shown);
         if (selects) {
