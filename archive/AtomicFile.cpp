@@ -22,15 +22,18 @@ WriteResult WriteNewFile(const QString& folder, const std::function<QString(int)
     if (part.write(bytes) != bytes.size() || !part.flush()) {
         return {{}, part.errorString()};
     }
+    part.close();
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
         const QString target = QDir(folder).filePath(nameFor(attempt));
-        // Renaming refuses a name that exists, so a file that appears meanwhile is kept too.
-        if (part.rename(target)) {
+        // Renaming refuses a name that exists, atomically, so a file that appears meanwhile is
+        // kept too.
+        QFile written(part.fileName());
+        if (written.rename(target)) {
             part.setAutoRemove(false);
             return {target, {}};
         }
         if (!QFileInfo::exists(target)) {
-            return {{}, part.errorString()};
+            return {{}, written.errorString()};
         }
     }
     return {{}, QStringLiteral("%1 namn är redan tagna").arg(MaxAttempts)};
