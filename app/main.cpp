@@ -4,16 +4,20 @@
 #include "Form1.h"
 #include "LinkBackend.h"
 #include "Module1.h"
+#include "ProtocolArchive.h"
 #include "ProtocolPrinter.h"
 #include "SwedishTranslator.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("lackprov"));
     QApplication::setApplicationName(QStringLiteral("lackprov"));
     QGuiApplication::setDesktopFileName(QStringLiteral("se.lackprov.Lackprov"));
 
@@ -30,8 +34,16 @@ int main(int argc, char* argv[]) {
     Module1 link(*d2xx, platform);
     print::DefaultPrinter printer;
     MessageBoxDialogs dialogs;
+    // The user's settings (registry or ~/.config), falling back on the machine-wide default that
+    // the Windows setup program writes.
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("lackprov"),
+                       QStringLiteral("lackprov"));
+    archive::ProtocolArchive archive(
+        settings, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                      QStringLiteral("/vantande-journalrader.json"));
+    archive.FlushPending();
 
-    Form1 window(link, platform, printer, dialogs);
+    Form1 window(link, platform, printer, dialogs, &archive);
     QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();

@@ -40,6 +40,7 @@ class AnswerYes final : public Dialogs {
 public:
     bool ConfirmErase(QWidget* /*parent*/) override { return true; }
     void ShowPrintProblem(QWidget* /*parent*/, const QString& /*text*/) override {}
+    void ShowPrintNote(QWidget* /*parent*/, const QString& /*text*/) override {}
 };
 
 struct Handler {

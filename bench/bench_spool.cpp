@@ -1,22 +1,37 @@
 // Time to spool one protocol page: the program's own printer class prints an already composed page
 // on the default printer, which is a PDF queue of a private CUPS scheduler. The
 // first job, which loads the print plug-in and the fonts, is shown apart from the median of the
-// rest. Prints one line.
+// rest. Then the same jobs each followed by the kept copy (PDF and journal row into a temporary
+// archive folder), alternating with jobs without it, so both medians see the same machine.
+// Prints two lines.
 //   bench_spool [jobs]
 
 #include "Median.h"
 #include "PrivateCups.h"
+#include "ProtocolArchive.h"
 #include "ProtocolPage.h"
 #include "ProtocolPrinter.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
-namespace {} // namespace
+namespace {
+
+double MillisecondsOf(const std::function<bool()>& job) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = job();
+    const auto end = std::chrono::steady_clock::now();
+    return done ? std::chrono::duration<double, std::milli>(end - start).count() : -1;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     PrivateCups cups; // before the application: CUPS clients read the server address once
@@ -70,5 +85,38 @@ int main(int argc, char* argv[]) {
                 "median %.1f ms (%d more jobs; %d documents spooled%s)\n",
                 first, Median(ms), jobs - 1, spooled,
                 pending.isEmpty() ? "" : qPrintable(QStringLiteral(", ") + pending));
+
+    // The archive in a folder of its own; the user's settings and documents stay untouched.
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("lackprov.conf")), QSettings::IniFormat);
+    archive::ProtocolArchive archive(settings, dir.filePath(QStringLiteral("pending.json")));
+    archive.Settings().SetFolder(dir.filePath(QStringLiteral("Läckageprovning")));
+    archive::PrintedProtocol protocol{
+        page, fields, QDateTime(QDate(2025, 3, 5), QTime(14, 40)), {}};
+    std::vector<double> plain;
+    std::vector<double> withCopy;
+    for (int i = 0; i < jobs; ++i) {
+        plain.push_back(
+            MillisecondsOf([&] { return printer.Print(page) == print::PrintOutcome::Printed; }));
+        withCopy.push_back(MillisecondsOf([&] {
+            if (printer.Print(page) != print::PrintOutcome::Printed) {
+                return false;
+            }
+            protocol.geometry = printer.Geometry();
+            const archive::KeepResult kept = archive.Keep(protocol);
+            return !kept.pdfPath.isEmpty() && kept.journalError.isEmpty();
+        }));
+        if (plain.back() < 0 || withCopy.back() < 0) {
+            std::printf("(e) spool with the kept copy: job %d failed\n", i + 1);
+            return 1;
+        }
+    }
+    cups.WaitUntilNoJobsPending(60000);
+    const double plainMedian = Median(plain);
+    const double copyMedian = Median(withCopy);
+    std::printf("(e) spool one page with its kept copy (PDF + journal row), median of %d each, "
+                "alternating: without %.1f ms, with %.1f ms, the copy adds %.1f ms (target <= 50 "
+                "ms)\n",
+                jobs, plainMedian, copyMedian, copyMedian - plainMedian);
     return 0;
 }

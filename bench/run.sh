@@ -4,6 +4,7 @@
 #   (b) peak resident memory at that moment, same pair
 #   (c) each click handler's wall time over the pauses the instrument needs (real pauses)
 #   (d) time to spool one protocol page to a private CUPS queue
+#   (e) the same with the kept copy of each protocol (PDF and journal row), and without
 # Nothing is asserted: the figures are for reading. Takes about half a minute after the build.
 #   bench/run.sh [build-dir]        (default: build-bench)
 set -euo pipefail

@@ -3,6 +3,7 @@
 // tests can print to a private CUPS queue or look at the page without one.
 
 #include "ProtocolPage.h"
+#include "ProtocolRendering.h"
 
 namespace print {
 
@@ -16,15 +17,18 @@ class ProtocolPrinter {
 public:
     virtual ~ProtocolPrinter() = default;
     virtual PrintOutcome Print(const QList<PageLine>& page) = 0;
+    // The sheet the last page was drawn on, so that a copy can be drawn the same way.
+    virtual PageGeometry Geometry() const { return DefaultPageGeometry(); }
 };
 
 // Prints on the system's default printer with QPainter on a QPrinter, one page, one job.
 class DefaultPrinter final : public ProtocolPrinter {
 public:
     PrintOutcome Print(const QList<PageLine>& page) override;
-};
+    PageGeometry Geometry() const override { return geometry_; }
 
-// Makes "Ariel", the face the protocol asks for, resolve to an installed Arial-like face.
-void InstallFontSubstitutions();
+private:
+    PageGeometry geometry_ = DefaultPageGeometry();
+};
 
 } // namespace print

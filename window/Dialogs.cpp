@@ -20,3 +20,9 @@ void MessageBoxDialogs::ShowPrintProblem(QWidget* parent, const QString& text) {
                     parent);
     box.exec();
 }
+
+void MessageBoxDialogs::ShowPrintNote(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Skriv ut"), text, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}

@@ -12,6 +12,8 @@ public:
     // "Vill du radera tidigare mätningar ?" with Ja and Nej; true only for Ja.
     virtual bool ConfirmErase(QWidget* parent) = 0;
     virtual void ShowPrintProblem(QWidget* parent, const QString& text) = 0;
+    // A print went as it should; the text says something the operator should know about it.
+    virtual void ShowPrintNote(QWidget* parent, const QString& text) = 0;
 };
 
 // Real modal message boxes.
@@ -19,4 +21,5 @@ class MessageBoxDialogs final : public Dialogs {
 public:
     bool ConfirmErase(QWidget* parent) override;
     void ShowPrintProblem(QWidget* parent, const QString& text) override;
+    void ShowPrintNote(QWidget* parent, const QString& text) override;
 };

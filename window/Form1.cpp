@@ -1,6 +1,9 @@
 #include "Form1.h"
 
+#include "ArchiveDialog.h"
 #include "Dialogs.h"
+#include "PrintMessage.h"
+#include "ProtocolArchive.h"
 #include "ui_Form1.h"
 
 #include "Commands.h"
@@ -8,11 +11,18 @@
 #include "Platform.h"
 #include "ProtocolPrinter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -26,14 +36,22 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+const QString ArchiveMenuText = QStringLiteral("Protokollarkiv…");
+
+#ifdef Q_OS_WIN
+// An entry of our own in the system menu: below the system's commands (0xF000 and up), a multiple
+// of 16 since Windows uses the low four bits of a system command itself.
+constexpr UINT ArchiveMenuCommand = 0x0010;
+#endif
+
 } // namespace
 
 const QString Form1::DesignCaption = QStringLiteral("Läckage & provtryckningsaggregat Ver 1.0");
 
 Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer, Dialogs& dialogs,
-             QWidget* parent)
+             archive::ProtocolArchive* archive, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), session_(link, platform),
-      platform_(platform), printer_(printer), dialogs_(dialogs) {
+      platform_(platform), printer_(printer), dialogs_(dialogs), archive_(archive) {
     // The form asks for the Windows face "MS Sans Serif"; elsewhere a like sans-serif stands in.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
@@ -77,6 +95,17 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     bind(ui_->cmdSend, &Form1::SendText);
     bind(ui_->cmdSkrivUt, &Form1::PrintProtocol);
     connect(ui_->cmdAvsluta, &QPushButton::clicked, this, &QWidget::close);
+
+    // The form has no menu bar and keeps its layout: the archive's settings are reached from a
+    // context menu on the window (the text boxes keep their own), and on Windows from the system
+    // menu too.
+    if (archive_ != nullptr) {
+        auto* openArchive = new QAction(ArchiveMenuText, this);
+        openArchive->setObjectName(QStringLiteral("actProtokollarkiv"));
+        connect(openArchive, &QAction::triggered, this, &Form1::OpenArchiveSettings);
+        addAction(openArchive);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 }
 
 Form1::~Form1() = default;
@@ -92,6 +121,39 @@ void Form1::closeEvent(QCloseEvent* event) {
         Exit();
     }
     event->accept();
+}
+
+#ifdef Q_OS_WIN
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (archive_ != nullptr && !systemMenuExtended_) {
+        systemMenuExtended_ = true;
+        HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, ArchiveMenuCommand,
+                    reinterpret_cast<const wchar_t*>(ArchiveMenuText.utf16()));
+    }
+}
+
+bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const auto* msg = static_cast<const MSG*>(message);
+    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
+        (msg->wParam & 0xFFF0) == ArchiveMenuCommand) {
+        OpenArchiveSettings();
+        *result = 0;
+        return true;
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+#endif
+
+void Form1::OpenArchiveSettings() {
+    if (findChild<ArchiveDialog*>() != nullptr) {
+        return;
+    }
+    auto* dialog = new ArchiveDialog(archive_->Settings(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void Form1::ShowExchange(const instrument::Exchange& exchange) {
@@ -186,18 +248,20 @@ void Form1::PrintProtocol() {
         ui_->txtFlodesgrans->text(),
         ui_->txtAnm->toPlainText(),
     };
-    const QDate printDate = instrument::DateOf(platform_.Now());
-    switch (printer_.Print(print::ComposeProtocolPage(fields, printDate))) {
-    case print::PrintOutcome::Printed:
-        break;
-    case print::PrintOutcome::NoDefaultPrinter:
-        dialogs_.ShowPrintProblem(
-            this, QStringLiteral("Ingen standardskrivare är vald. Protokollet skrevs inte ut."));
-        break;
-    case print::PrintOutcome::JobFailed:
-        dialogs_.ShowPrintProblem(
-            this, QStringLiteral("Utskriften kunde inte startas. Protokollet skrevs inte ut."));
-        break;
+    const LocalDateTime now = platform_.Now();
+    const QList<print::PageLine> page = print::ComposeProtocolPage(fields, instrument::DateOf(now));
+    // Paper first: keeping the copy must never hold up or stop the print.
+    const print::PrintOutcome outcome = printer_.Print(page);
+    std::optional<archive::KeepResult> kept;
+    if (archive_ != nullptr) {
+        const QDateTime printedAt(instrument::DateOf(now), QTime(now.hour, now.minute, now.second));
+        kept = archive_->Keep({page, fields, printedAt, printer_.Geometry()});
+    }
+    const PrintMessage message = MessageAfterPrint(outcome, kept ? &*kept : nullptr);
+    if (message.problem) {
+        dialogs_.ShowPrintProblem(this, message.text);
+    } else if (!message.text.isEmpty()) {
+        dialogs_.ShowPrintNote(this, message.text);
     }
 }
 

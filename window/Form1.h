@@ -18,6 +18,9 @@ class Dialogs;
 namespace print {
 class ProtocolPrinter;
 }
+namespace archive {
+class ProtocolArchive;
+}
 namespace Ui {
 class Form1;
 }
@@ -27,8 +30,9 @@ class Form1 : public QWidget {
 public:
     static const QString DesignCaption;
 
+    // Without an archive, printed protocols are not kept.
     Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer, Dialogs& dialogs,
-          QWidget* parent = nullptr);
+          archive::ProtocolArchive* archive = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
     std::int32_t LastStatus() const { return session_.LastStatus(); }
@@ -44,6 +48,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+#ifdef Q_OS_WIN
+    void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
 private:
     void Connect();
@@ -53,6 +61,7 @@ private:
     void Erase();
     void SendText();
     void PrintProtocol();
+    void OpenArchiveSettings();
     void Exit();
 
     // Runs a click handler unless the program is already on its way out.
@@ -68,6 +77,8 @@ private:
     Platform& platform_;
     print::ProtocolPrinter& printer_;
     Dialogs& dialogs_;
+    archive::ProtocolArchive* archive_;
+    bool systemMenuExtended_ = false;
     DebugLog* log_;
     bool exited_ = false;
 };

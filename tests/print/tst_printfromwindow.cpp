@@ -40,7 +40,9 @@ public:
     void ShowPrintProblem(QWidget* /*parent*/, const QString& text) override {
         problems.append(text);
     }
+    void ShowPrintNote(QWidget* /*parent*/, const QString& text) override { notes.append(text); }
     QStringList problems;
+    QStringList notes;
 };
 
 struct PrintingWindow {

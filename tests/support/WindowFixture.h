@@ -40,11 +40,16 @@ public:
         printProblems.append(text);
         busyWhenAsked |= QApplication::overrideCursor() != nullptr;
     }
+    void ShowPrintNote(QWidget* /*parent*/, const QString& text) override {
+        printNotes.append(text);
+        busyWhenAsked |= QApplication::overrideCursor() != nullptr;
+    }
     // Whether the busy cursor stood over a question or a message.
     bool busyWhenAsked = false;
     bool eraseAnswer = false;
     int eraseQuestions = 0;
     QStringList printProblems;
+    QStringList printNotes;
 };
 
 struct WindowFixture {

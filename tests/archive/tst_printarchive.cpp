@@ -1,0 +1,188 @@
+// Skriv ut with the archive, from the real window against the simulated instrument: the row holds
+// what the window shows, a fault costs one message and no paper, a PC without a printer still gets
+// its PDF, and the Protokollarkiv dialog governs the next print and the next start.
+
+#include "ArchiveDialog.h"
+#include "ArchiveRig.h"
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+// 2010-03-07 09:45, round flue 200 mm, 2.5 m, 12.34 m2, 2.5 l/s, limit 0.50 l/s
+const std::string Round = "1003070945C800001904D200190032";
+
+struct ArchivingWindow {
+    ArchivingWindow() {
+        f.instrument.SetRecords({Round});
+        Open();
+    }
+    void Open() {
+        f.form =
+            std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, rig.archive.get());
+        f.form->show();
+        f.Click("cmdAnslut");
+    }
+    void Restart() {
+        f.form.reset();
+        rig.Restart();
+        Open();
+    }
+    void Type(const char* name, const QString& text) {
+        f.Control<QPlainTextEdit>(name)->setPlainText(text);
+    }
+    ArchiveDialog* OpenDialog() {
+        f.form->findChild<QAction*>(QStringLiteral("actProtokollarkiv"))->trigger();
+        return f.form->findChild<ArchiveDialog*>();
+    }
+    QList<QStringList> Rows() const { return ReadCsv(Contents(rig.Journal())).mid(1); }
+
+    ArchiveRig rig;
+    WindowFixture f;
+};
+
+void ClickOk(ArchiveDialog* dialog) {
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+class TestPrintArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void rowHoldsWhatTheWindowShows_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden)
+                                 << QStringList{"200 mm",   "",        "",        "2,5 m",
+                                                "12,34 m2", "2,5 l/s", "0,50 l/s"};
+        QTest::newRow("C") << QLocale::c() << QStringList{"200 mm",   "",        "",        "2.5 m",
+                                                          "12.34 m2", "2.5 l/s", "0.50 l/s"};
+    }
+
+    void rowHoldsWhatTheWindowShows() {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, values);
+        QLocale::setDefault(locale);
+        ArchivingWindow w;
+        w.Type("txtFastighet", QStringLiteral("Kv. \"Eken\"; 4\nByggnad B"));
+        w.Type("txtAnm", QStringLiteral("Tät;\ngodkänd"));
+        w.f.Click("cmdSkrivUt");
+        w.f.Click("cmdSkrivUt");
+        QLocale::setDefault(QLocale::c());
+
+        QCOMPARE(w.f.printer.pages.size(), 2);
+        const QString name = QStringLiteral("2010-03-07 0945 Kv. -Eken-; 4");
+        QCOMPARE(
+            FilesBelow(w.rig.Folder()),
+            (QStringList{"2010/" + name + " (2).pdf", "2010/" + name + ".pdf", "protokoll.csv"}));
+        const QStringList row =
+            QStringList{"2010-03-07 09:45", "2010-03-07  09:45", "Kv. \"Eken\"; 4 Byggnad B"} +
+            values + QStringList{"Tät; godkänd", name + ".pdf"};
+        QCOMPARE(w.Rows().value(0), row);
+        QCOMPARE(w.Rows().value(1).last(), name + " (2).pdf");
+        // Once, and only after the first copy: where the copies go and how to turn them off.
+        QCOMPARE(w.f.dialogs.printProblems, QStringList());
+        QCOMPARE(w.f.dialogs.printNotes.size(), 1);
+        QVERIFY(w.f.dialogs.printNotes[0].contains(
+            QDir::toNativeSeparators(w.rig.Folder() + "/2010/" + name + ".pdf")));
+        QVERIFY(w.f.dialogs.printNotes[0].contains(QStringLiteral("Protokollarkiv…")));
+        QVERIFY(!w.f.dialogs.busyWhenAsked);
+    }
+
+    void faultCostsOneMessageAndNoPaper() {
+        ArchivingWindow w;
+        w.f.Click("cmdSkrivUt");
+        // The folder is gone, and a file stands where it would be made again.
+        QVERIFY(QDir().rename(w.rig.Folder(), w.rig.Folder() + QStringLiteral(".kept")));
+        QFile blocker(w.rig.Folder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        w.f.dialogs.printNotes.clear();
+
+        w.f.Click("cmdSkrivUt");
+        QCOMPARE(w.f.printer.pages.size(), 2);
+        QCOMPARE(w.f.dialogs.printNotes, QStringList());
+        QCOMPARE(w.f.dialogs.printProblems.size(), 1);
+        const QString message = w.f.dialogs.printProblems[0];
+        QVERIFY2(message.startsWith(QStringLiteral("PDF-kopian kunde inte sparas i ")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Journal())), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.PendingStore())),
+                 qPrintable(message));
+
+        QVERIFY(QFile::remove(w.rig.Folder()));
+        QVERIFY(QDir().rename(w.rig.Folder() + QStringLiteral(".kept"), w.rig.Folder()));
+        w.f.Click("cmdSkrivUt");
+        QCOMPARE(w.f.dialogs.printProblems.size(), 1);
+        QCOMPARE(w.Rows().size(), 3);
+        QCOMPARE(w.Rows()[1].last(), QString()); // its PDF could not be saved
+    }
+
+    void withoutDefaultPrinterThePdfIsNamed() {
+        ArchivingWindow w;
+        w.f.printer.outcome = print::PrintOutcome::NoDefaultPrinter;
+        w.f.Click("cmdSkrivUt");
+        const QString pdf = w.rig.Folder() + QStringLiteral("/2010/2010-03-07 0945 "
+                                                            "Fastighetsbeteckning.pdf");
+        QVERIFY(Contents(pdf).startsWith("%PDF-"));
+        QCOMPARE(w.f.dialogs.printProblems.size(), 1);
+        const QString message = w.f.dialogs.printProblems[0];
+        QVERIFY2(message.startsWith(
+                     QStringLiteral(
+                         "Ingen standardskrivare är vald. Protokollet skrevs inte ut. En PDF-kopia "
+                         "sparades i ") +
+                     QDir::toNativeSeparators(pdf)),
+                 qPrintable(message));
+        QCOMPARE(w.f.dialogs.printNotes, QStringList());
+    }
+
+    void dialogGovernsTheNextPrintAndTheNextStart() {
+        ArchivingWindow w;
+        QCOMPARE(w.f.form->contextMenuPolicy(), Qt::ActionsContextMenu);
+        ArchiveDialog* dialog = w.OpenDialog();
+        QVERIFY(dialog);
+        auto* keep = dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"));
+        auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("txtArchiveFolder"));
+        QVERIFY(keep->isChecked());
+        QCOMPARE(folder->text(), QDir::toNativeSeparators(w.rig.Folder()));
+        keep->setChecked(false);
+        ClickOk(dialog);
+        QTRY_VERIFY(!w.f.form->findChild<ArchiveDialog*>());
+
+        w.f.Click("cmdSkrivUt");
+        QCOMPARE(w.f.printer.pages.size(), 1);
+        QVERIFY(!QFileInfo::exists(w.rig.Folder()));
+        QCOMPARE(w.f.dialogs.printNotes, QStringList());
+
+        const QString elsewhere = w.rig.dir.filePath(QStringLiteral("Annan mapp"));
+        dialog = w.OpenDialog();
+        dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"))->setChecked(true);
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtArchiveFolder"))
+            ->setText(QDir::toNativeSeparators(elsewhere));
+        ClickOk(dialog);
+        w.f.Click("cmdSkrivUt");
+        QCOMPARE(FilesBelow(elsewhere),
+                 (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning.pdf", "protokoll.csv"}));
+
+        w.Restart();
+        dialog = w.OpenDialog();
+        QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"))->isChecked());
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("txtArchiveFolder"))->text(),
+                 QDir::toNativeSeparators(elsewhere));
+        dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"))->setChecked(false);
+        ClickOk(dialog);
+        w.Restart();
+        w.f.Click("cmdSkrivUt");
+        QCOMPARE(FilesBelow(elsewhere).size(), 2);
+    }
+};
+
+QTEST_MAIN(TestPrintArchive)
+#include "tst_printarchive.moc"
