@@ -12,7 +12,15 @@ namespace {
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
 const QByteArray RowEnd("\r\n");
 
-QString Field(const QString& text) {
+// A spreadsheet program takes a cell that starts with one of these for a formula and runs it:
+// typed text must stay text, so it gets the apostrophe that marks a cell as text.
+bool ReadsAsFormula(const QString& text) {
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && formulaStarts.contains(text.front());
+}
+
+QString Field(const QString& value) {
+    const QString text = ReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
     static const QString needsQuotes = QStringLiteral(";\"\r\n");
     for (const QChar c : needsQuotes) {
         if (text.contains(c)) {

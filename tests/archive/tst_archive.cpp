@@ -156,6 +156,11 @@ void TestArchive::journalRowsReadBack_data() {
                                                << "rad 1\r\nrad 2\rrad 3"
                                                << "Kv. Eken 4 Byggnad B"
                                                << "rad 1 rad 2 rad 3";
+    // Typed text never becomes a spreadsheet formula.
+    QTest::newRow("formula-like text stays text") << "=HYPERLINK(\"http://x\";\"y\")"
+                                                  << "@SUM(A1) -2 +3"
+                                                  << "'=HYPERLINK(\"http://x\";\"y\")"
+                                                  << "'@SUM(A1) -2 +3";
     QTest::newRow("all at once") << "A;\"B\"\nC"
                                  << "\"\n;"
                                  << "A;\"B\" C"
