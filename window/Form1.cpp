@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
 
@@ -44,6 +46,23 @@ const QString ArchiveMenuText = QStringLiteral("Protokollarkiv…");
 constexpr UINT ArchiveMenuCommand = 0x0010;
 #endif
 
+// A message in place of the time stamp can be wider than the box: it is drawn smaller rather than
+// cut, since a cut message ("nget instrument hittades") reads as a fault of its own.
+void ShowWhole(QLineEdit* box, const QString& text) {
+    constexpr qreal SmallestPointSize = 7.0;
+    constexpr int FrameAndMargins = 8;
+    QFont font = box->font();
+    font.setPointSizeF(box->property("designPointSize").toReal());
+    const int room = box->width() - FrameAndMargins;
+    while (font.pointSizeF() > SmallestPointSize &&
+           QFontMetricsF(font).horizontalAdvance(text) > room) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    box->setFont(font);
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
 } // namespace
 
 const QString Form1::DesignCaption = QStringLiteral("Läckage & provtryckningsaggregat Ver 1.0");
@@ -66,6 +85,7 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
         }
     }
     log_ = new DebugLog(ui_->txtTest);
+    ui_->txtMeas_time->setProperty("designPointSize", ui_->txtMeas_time->font().pointSizeF());
 
     const LocalDateTime now = platform_.Now();
     ui_->txtDatumtid->setText(instrument::DateTimeTextOf(now));
@@ -179,7 +199,7 @@ instrument::MeasurementDisplay Form1::Displayed() const {
 void Form1::Display(const instrument::MeasurementDisplay& shown) {
     ui_->txtStega->setText(shown.stega);
     ui_->txtAntal->setText(shown.antal);
-    ui_->txtMeas_time->setText(shown.texts.measTime);
+    ShowWhole(ui_->txtMeas_time, shown.texts.measTime);
     ui_->txtDia->setText(shown.texts.dia);
     ui_->txtSidA->setText(shown.texts.sidA);
     ui_->txtSidB->setText(shown.texts.sidB);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +135,16 @@ void TestHandlers::connectWithoutDevice() {
     QCOMPARE(f.Text("txtAntal"), QStringLiteral(" 0"));
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("Inget instrument hittades"));
     QVERIFY(f.Control("cmdSkrivUt")->isHidden());
+    // The message is drawn whole, in a smaller face if need be; a time stamp in the form's own.
+    auto* stamp = f.Control<QLineEdit>("txtMeas_time");
+    const qreal designSize = stamp->property("designPointSize").toReal();
+    QVERIFY(QFontMetricsF(stamp->font()).horizontalAdvance(stamp->text()) <= stamp->width() - 8);
+    QVERIFY(stamp->font().pointSizeF() < designSize);
+    f.instrument.SetDevices({SimInstrument::DefaultDescription});
+    f.instrument.SetRecords({"1003070945C800001904D200190032"});
+    f.Click("cmdAnslut");
+    QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-07  09:45"));
+    QCOMPARE(stamp->font().pointSizeF(), designSize);
 }
 
 void TestHandlers::sendTakesTheTypedTextAndLogsTheReply() {
