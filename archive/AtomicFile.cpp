@@ -15,27 +15,34 @@ constexpr int MaxAttempts = 999;
 
 WriteResult WriteNewFile(const QString& folder, const std::function<QString(int)>& nameFor,
                          const QByteArray& bytes) {
-    QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".lackprov-XXXXXX.part")));
-    if (!part.open()) {
-        return {{}, part.errorString()};
+    QString partPath;
+    {
+        // The temporary file holds its handle until it is destroyed, and Windows renames no file
+        // that is open: it is written and let go before it is renamed.
+        QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".lackprov-XXXXXX.part")));
+        if (!part.open()) {
+            return {{}, part.errorString()};
+        }
+        if (part.write(bytes) != bytes.size() || !part.flush()) {
+            return {{}, part.errorString()};
+        }
+        part.setAutoRemove(false);
+        partPath = part.fileName();
     }
-    if (part.write(bytes) != bytes.size() || !part.flush()) {
-        return {{}, part.errorString()};
-    }
-    part.close();
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
         const QString target = QDir(folder).filePath(nameFor(attempt));
         // Renaming refuses a name that exists, atomically, so a file that appears meanwhile is
         // kept too.
-        QFile written(part.fileName());
+        QFile written(partPath);
         if (written.rename(target)) {
-            part.setAutoRemove(false);
             return {target, {}};
         }
         if (!QFileInfo::exists(target)) {
+            QFile::remove(partPath);
             return {{}, written.errorString()};
         }
     }
+    QFile::remove(partPath);
     return {{}, QStringLiteral("%1 namn är redan tagna").arg(MaxAttempts)};
 }
 
