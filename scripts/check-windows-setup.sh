@@ -357,8 +357,9 @@ if [ "$(files_of "$installed")" != "$(installed_files "$work/next-files")" ]; th
 fi
 [ -e "$installed/$(dirname "$left_out")" ] && fail "the upgrade left $(dirname "$left_out") behind"
 [ "$(installed_version)" = "$next_version" ] || fail "registered as version '$(installed_version)'"
+# reg prints in the console's code page: the ä is matched as any bytes.
 entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-    tr -d '\r' | grep -ac 'DisplayName *REG_SZ *L.ckageprovning$' || true)
+    tr -d '\r' | LC_ALL=C grep -ac 'DisplayName *REG_SZ *L.*ckageprovning$' || true)
 [ "$entries" = 1 ] || fail "$entries uninstall entries for the program"
 [ -f "$shortcut" ] || fail "no Start-menu entry after the upgrade"
 setup_log | sed 's/^/install.log: /' >&2

@@ -135,8 +135,10 @@ Function RemoveEarlierVersion
     ClearErrors
     ExecWait '"$R0\uninstall.exe" /S _?=$R0' $R2
     ${If} ${Errors}
-    ${OrIf} $R2 != 0
         SetErrorLevel 2
+        Abort "${PRODUCT} $R1 kunde inte tas bort"
+    ${ElseIf} $R2 != 0
+        SetErrorLevel $R2
         Abort "${PRODUCT} $R1 kunde inte tas bort (felkod $R2)"
     ${EndIf}
     Delete "$R0\uninstall.exe"
