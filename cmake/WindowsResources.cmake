@@ -11,7 +11,8 @@ function(lackprov_add_windows_resources target)
     enable_language(RC)
     set(dir ${CMAKE_BINARY_DIR}/windows)
     set(drawing ${PROJECT_SOURCE_DIR}/packaging/se.lackprov.Lackprov.svg)
-    set(LACKPROV_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+    set(LACKPROV_VERSION_QUAD
+        "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
     set(LACKPROV_ICON_FILE ${dir}/lackprov.ico)
     set(LACKPROV_MANIFEST_FILE ${dir}/lackprov.manifest)
 
@@ -64,5 +65,6 @@ function(lackprov_add_windows_resources target)
         COMPILE_DEFINITIONS "${resource_definitions}"
         OBJECT_DEPENDS "${resource_files}")
 
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/lackprov.nsh.in ${dir}/lackprov.nsh @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/lackprov.nsh.in ${dir}/lackprov.nsh
+                   @ONLY)
 endfunction()

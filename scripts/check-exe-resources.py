@@ -56,7 +56,8 @@ def check_icon(pe):
     sizes = []
     has_256 = False
     for index in range(count):
-        width, height, _, _, _, _, _, image_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+        entry = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+        width, height, image_id = entry[0], entry[1], entry[7]
         width, height = width or 256, height or 256
         sizes.append(width)
         image = images.get(image_id)
