@@ -216,16 +216,6 @@ setup_log | sed 's/^/install.log: /' >&2
 grep -q 'USB-drivrutin saknas.*FTD2XX\.DLL' <<<"$(setup_log)" ||
     fail "the setup's log does not name the missing driver"
 
-# The operator's data, which no setup or uninstall may touch: the settings and a kept protocol.
-wine reg add 'HKCU\Software\lackprov\archive' /v keepCopies /t REG_SZ /d true /f >/dev/null 2>&1
-documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"
-mkdir -p "$documents"
-echo "a kept protocol" >"$documents/protokoll.pdf"
-operator_data_kept() {
-    wine reg query 'HKCU\Software\lackprov\archive' /v keepCopies 2>/dev/null | grep -q true &&
-        [ -f "$documents/protokoll.pdf" ]
-}
-
 cp "$simulator" "$WINEPREFIX/drive_c/windows/system32/FTD2XX.DLL"
 trace=$work/trace
 LACKPROV_SIM_TRACE=$(winepath -w "$trace" | tr -d '\r')
@@ -329,6 +319,26 @@ done <<PROTOCOL
 ^Fl.+desgr.+ns:3\.85l/s$
 ^Signatur:
 PROTOCOL
+
+# The first kept copy of a protocol is announced once, and the operator closes the note.
+timeout 30 xdotool search --sync --onlyvisible --name '^Skriv ut$' >/dev/null ||
+    fail "no note on the kept copy after the first print"
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Skriv ut$' >/dev/null || break
+    sleep 0.1
+done
+# The operator's data, which no setup or uninstall may touch: the settings the program wrote and
+# the kept copy with its journal.
+documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"
+kept=$(find "$documents" -name '*.pdf' | head -n 1)
+[ -n "$kept" ] && [ -f "$documents/protokoll.csv" ] ||
+    fail "no kept copy and journal in $documents"
+operator_data_kept() {
+    wine reg query 'HKCU\Software\lackprov\lackprov\archive' /v firstCopyNoted 2>/dev/null |
+        grep -q firstCopyNoted && [ -f "$kept" ] && [ -f "$documents/protokoll.csv" ]
+}
+operator_data_kept || fail "the program's settings are not in HKCU\Software\lackprov"
 
 echo "== windows setup check: the next version, installed while the program is open" >&2
 before=$(md5sum "$installed/lackprov.exe")
