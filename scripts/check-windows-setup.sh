@@ -332,8 +332,8 @@ done
 # the kept copy with its journal.
 documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"
 kept=$(find "$documents" -name '*.pdf' | head -n 1)
-[ -n "$kept" ] && [ -f "$documents/protokoll.csv" ] ||
-    fail "no kept copy and journal in $documents"
+[ -f "$documents/protokoll.csv" ] || fail "no journal of kept copies in $documents"
+[ -n "$kept" ] || fail "no kept PDF copy in $documents"
 operator_data_kept() {
     wine reg query 'HKCU\Software\lackprov\lackprov\archive' /v firstCopyNoted 2>/dev/null |
         grep -q firstCopyNoted && [ -f "$kept" ] && [ -f "$documents/protokoll.csv" ]
