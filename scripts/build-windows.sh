@@ -3,6 +3,8 @@
 # lackprov.exe cross-compiled against it, deployed into one folder with the DLLs and plugins it
 # loads, and packed by NSIS into a setup program. Prints the setup program's path on stdout.
 #   scripts/build-windows.sh [build-dir]        (default: build-windows)
+# For the setup check's upgrade test only: LACKPROV_NEXT_PATCH_VERSION=ON builds the next patch
+# version, and LACKPROV_LEAVE_OUT=<deployed file> leaves that file out of the setup program.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -19,7 +21,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/packaging/windows/mingw-w64-x86_64-qt.cmake" \
     -DLACKPROV_WINDOWS_QT="$qt" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
-    -DLACKPROV_WITH_SERIALPORT=OFF >&2
+    -DLACKPROV_WITH_SERIALPORT=OFF \
+    -DLACKPROV_NEXT_PATCH_VERSION="${LACKPROV_NEXT_PATCH_VERSION:-OFF}" >&2
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target lackprov >&2
 
 dist="$ROOT/$BUILD_DIR/dist"
@@ -74,12 +77,15 @@ done
 # Qt's paths start at the program's folder, wherever it is installed.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dist/qt.conf"
 
-icons="$ROOT/$BUILD_DIR/icons"
-mkdir -p "$icons"
-for size in 16 24 32 48 64 256; do
-    rsvg-convert -w "$size" -h "$size" -o "$icons/$size.png" packaging/se.lackprov.Lackprov.svg
-done
-icotool -c -o "$dist/lackprov.ico" "$icons"/{16,24,32,48,64}.png -r "$icons/256.png"
+# The program's own icon (drawn by the project's CMake) for the Start-menu entry and the uninstall
+# entry.
+cp "$BUILD_DIR/windows/lackprov.ico" "$dist/"
+
+if [ -n "${LACKPROV_LEAVE_OUT:-}" ]; then
+    rm "$dist/$LACKPROV_LEAVE_OUT"
+    folder=$(dirname "$dist/$LACKPROV_LEAVE_OUT")
+    [ "$folder" = "$dist/." ] || rmdir --ignore-fail-on-non-empty "$folder"
+fi
 
 # The D2XX library comes with FTDI's driver package, matching the installed driver.
 if find "$dist" -iname 'ftd2xx*' | grep -q .; then
@@ -97,7 +103,7 @@ files="$ROOT/$BUILD_DIR/uninstall-files.nsh"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 setup="$ROOT/$BUILD_DIR/lackprov-setup-$version.exe"
 echo "== windows setup: makensis" >&2
-makensis -V2 -INPUTCHARSET UTF8 -DDIST="$dist" -DFILES="$files" -DVERSION="$version" \
-    -DOUTFILE="$setup" packaging/windows/lackprov.nsi >&2
+makensis -V2 -INPUTCHARSET UTF8 -DNSH="$ROOT/$BUILD_DIR/windows/lackprov.nsh" -DDIST="$dist" \
+    -DFILES="$files" -DOUTFILE="$setup" packaging/windows/lackprov.nsi >&2
 echo "windows setup: $(du -h "$setup" | cut -f1) $setup" >&2
 echo "$setup"

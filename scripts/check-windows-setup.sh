@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The Windows setup program under wine, as an operator meets it: a silent install into a fresh
-# wine prefix, the simulated instrument as FTD2XX.DLL in the system directory, the installed
-# program started on a virtual display and clicked through connect, next measurement, print and
-# exit, then a silent uninstall. Checked: what the instrument received (its trace), the
-# measurement the window shows, the protocol that reached a private CUPS queue, and that the
-# uninstaller leaves nothing of the program behind.
+# wine prefix without the FTDI driver, then the simulated instrument as FTD2XX.DLL in the system
+# directory, the installed program started on a virtual display and clicked through connect, next
+# measurement and print; the next version installed over it while it runs, then closed; the new
+# version started; a silent uninstall. Checked: lackprov.exe's icon, version information and
+# manifest (read with pefile), the setup's note on the missing driver, what the instrument
+# received (its trace), the measurement the window shows, the protocol that reached a private CUPS
+# queue, that the upgrade waits for the open program and then leaves exactly the new version's
+# files and one uninstall entry, and that the uninstaller leaves nothing of the program behind
+# but the operator's settings and documents.
 #   scripts/check-windows-setup.sh [build-dir]        (default: build-windows)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -15,19 +19,9 @@ started=$(date +%s)
 
 ensure_packages wine wine64 fonts-wine fonts-liberation libcups2 xvfb xauth x11-utils xdotool \
     imagemagick tesseract-ocr cups cups-client cups-bsd ghostscript poppler-utils cmake \
-    ninja-build g++-mingw-w64-x86-64
+    ninja-build g++-mingw-w64-x86-64 python3-pefile
 
 cd "$ROOT"
-setup=$("$ROOT/scripts/build-windows.sh" "$BUILD_DIR")
-
-echo "== windows setup check: simulated instrument" >&2
-if [ ! -f "$SIM_BUILD_DIR/build.ninja" ]; then
-    cmake -S . -B "$SIM_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/packaging/mingw-w64-x86_64.cmake" -DLACKPROV_WITH_QT=OFF >&2
-fi
-cmake --build "$SIM_BUILD_DIR" --target sim_ftd2xx >&2
-simulator="$SIM_BUILD_DIR/sim-lib/FTD2XX.DLL"
-
 work=$(mktemp -d)
 chmod 755 "$work" # the scheduler's helpers run as another user and must reach the spool
 display=:$((200 + RANDOM % 100))
@@ -44,6 +38,43 @@ fail() {
     echo "check-windows-setup: FAILED" >&2
     exit 1
 }
+
+# Every version number comes from the project's version; the upgrade installs the next patch.
+version=$(sed -n 's/^set(LACKPROV_VERSION \([0-9]*\.[0-9]*\.[0-9]*\))$/\1/p' CMakeLists.txt)
+next_version=${version%.*}.$((${version##*.} + 1))
+# The deployed files of a version, as the setup program installs them.
+files_of() {
+    (cd "$1" && find . -type f | sed 's|^\./||' | sort)
+}
+
+# The next version, built like this one, with one deployed file fewer (the style plugin, and so
+# its folder), kept aside; then this version, which leaves the build as it was.
+left_out=styles/qwindowsvistastyle.dll
+next_setup=$(LACKPROV_NEXT_PATCH_VERSION=ON LACKPROV_LEAVE_OUT=$left_out \
+    "$ROOT/scripts/build-windows.sh" "$BUILD_DIR")
+mv "$next_setup" "$work/"
+next_setup=$work/$(basename "$next_setup")
+files_of "$BUILD_DIR/dist" >"$work/next-files"
+setup=$("$ROOT/scripts/build-windows.sh" "$BUILD_DIR")
+files_of "$BUILD_DIR/dist" >"$work/files"
+grep -qx "$left_out" "$work/files" || fail "this version does not ship $left_out"
+[ "$(basename "$setup")" = "lackprov-setup-$version.exe" ] || fail "the setup program is $setup"
+[ "$(basename "$next_setup")" = "lackprov-setup-$next_version.exe" ] ||
+    fail "the next version's setup program is $next_setup"
+echo "== windows setup check: resources of the setup programs" >&2
+/usr/bin/python3 scripts/check-exe-resources.py setup "$setup" "$version" >&2 ||
+    fail "the setup program's version information"
+/usr/bin/python3 scripts/check-exe-resources.py setup "$next_setup" "$next_version" >&2 ||
+    fail "the next setup program's version information"
+
+echo "== windows setup check: simulated instrument" >&2
+if [ ! -f "$SIM_BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$SIM_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/packaging/mingw-w64-x86_64.cmake" -DLACKPROV_WITH_QT=OFF >&2
+fi
+cmake --build "$SIM_BUILD_DIR" --target sim_ftd2xx >&2
+simulator="$SIM_BUILD_DIR/sim-lib/FTD2XX.DLL"
+
 
 # A private print server with one raw queue as the default; it keeps every job's document.
 start_cups() {
@@ -157,6 +188,14 @@ timeout 60 wineserver -w
 installed="$WINEPREFIX/drive_c/Program Files/Läckageprovning"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Läckageprovning.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\se.lackprov.Lackprov'
+installed_version() {
+    wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
+        sed -n 's/.*DisplayVersion *REG_SZ *//p'
+}
+# The setup program's log, UTF-16 with a byte order mark.
+setup_log() {
+    iconv -f UTF-16 -t UTF-8 "$installed/install.log" | tr -d '\r'
+}
 for file in lackprov.exe uninstall.exe Qt6Core.dll platforms/qwindows.dll lackprov.ico; do
     [ -f "$installed/$file" ] || fail "not installed: $file"
 done
@@ -166,20 +205,49 @@ if find "$installed" -iname 'ftd2xx*' | grep -q .; then
 fi
 wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
     fail "no uninstaller registered under $uninstall_key"
+[ "$(installed_version)" = "$version" ] || fail "registered as version '$(installed_version)'"
+
+echo "== windows setup check: lackprov.exe's resources" >&2
+/usr/bin/python3 scripts/check-exe-resources.py program "$installed/lackprov.exe" "$version" >&2 ||
+    fail "lackprov.exe's resources"
+
+echo "== windows setup check: the missing driver" >&2
+setup_log | sed 's/^/install.log: /' >&2
+grep -q 'USB-drivrutin saknas.*FTD2XX\.DLL' <<<"$(setup_log)" ||
+    fail "the setup's log does not name the missing driver"
 
 cp "$simulator" "$WINEPREFIX/drive_c/windows/system32/FTD2XX.DLL"
 trace=$work/trace
 LACKPROV_SIM_TRACE=$(winepath -w "$trace" | tr -d '\r')
 export LACKPROV_SIM_TRACE
 
-echo "== windows setup check: the installed program" >&2
-(cd "$installed" && exec wine ./lackprov.exe) >"$work/program.log" 2>&1 &
-program=$!
-window=$(timeout 90 xdotool search --sync --onlyvisible --name "Läckage & provtryckningsaggregat" |
-    head -n 1) || fail "the installed program did not show its window"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y of the window's client area
+# Starts the installed program and waits for its window; sets program, X and Y.
+start_program() {
+    (cd "$installed" && exec wine ./lackprov.exe) >>"$work/program.log" 2>&1 &
+    program=$!
+    local window
+    window=$(timeout 90 xdotool search --sync --onlyvisible --name "Läckage & provtryckningsaggregat" |
+        head -n 1) || fail "the installed program did not show its window"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y of the window's client area
+}
 
+# Avsluta, and the program must end.
+exit_program() {
+    click 8 496 65 25 # Avsluta
+    for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$program" 2>/dev/null && fail "the program did not end after Avsluta"
+    wait "$program" || true
+}
+
+# The files a setup program must leave installed: a version's deployed files, its uninstaller and
+# its log.
+installed_files() {
+    { cat "$1"; printf '%s\n' uninstall.exe install.log; } | sort
+}
+
+echo "== windows setup check: the installed program" >&2
+start_program
 click 528 200 129 25 # Anslut instrument
 wait_in_trace 'FT_Read(32) -> 0'
 sleep 1
@@ -252,10 +320,65 @@ done <<PROTOCOL
 ^Signatur:
 PROTOCOL
 
-click 8 496 65 25 # Avsluta
-for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "the program did not end after Avsluta"
-wait "$program" || true
+# The first kept copy of a protocol is announced once, and the operator closes the note.
+timeout 30 xdotool search --sync --onlyvisible --name '^Skriv ut$' >/dev/null ||
+    fail "no note on the kept copy after the first print"
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Skriv ut$' >/dev/null || break
+    sleep 0.1
+done
+# The operator's data, which no setup or uninstall may touch: the settings the program wrote and
+# the kept copy with its journal.
+documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"
+kept=$(find "$documents" -name '*.pdf' | head -n 1)
+[ -f "$documents/protokoll.csv" ] || fail "no journal of kept copies in $documents"
+[ -n "$kept" ] || fail "no kept PDF copy in $documents"
+operator_data_kept() {
+    wine reg query 'HKCU\Software\lackprov\lackprov\archive' /v firstCopyNoted 2>/dev/null |
+        grep -q firstCopyNoted && [ -f "$kept" ] && [ -f "$documents/protokoll.csv" ]
+}
+operator_data_kept || fail "the program's settings are not in HKCU\Software\lackprov"
+
+echo "== windows setup check: the next version, installed while the program is open" >&2
+before=$(md5sum "$installed/lackprov.exe")
+waited=$(date +%s)
+code=0
+timeout 120 wine "$next_setup" /S >"$work/upgrade-refused.log" 2>&1 || code=$?
+echo "the setup program ended after $(($(date +%s) - waited)) s with exit code $code" >&2
+[ "$code" = 32 ] || fail "the setup program ended with $code while the program was open, not 32"
+kill -0 "$program" 2>/dev/null || fail "the open program ended during the refused upgrade"
+[ "$(files_of "$installed")" = "$(installed_files "$work/files")" ] ||
+    fail "the refused upgrade changed the installed files"
+[ "$(md5sum "$installed/lackprov.exe")" = "$before" ] || fail "the refused upgrade changed lackprov.exe"
+[ "$(installed_version)" = "$version" ] || fail "the refused upgrade registered $(installed_version)"
+
+echo "== windows setup check: the next version, installed once the program is closed" >&2
+timeout 120 wine "$next_setup" /S >"$work/upgrade.log" 2>&1 &
+upgrade=$!
+sleep 3
+kill -0 "$upgrade" 2>/dev/null || fail "the setup program did not wait for the open program"
+exit_program
+wait "$upgrade" || fail "the upgrade failed with exit code $?"
+timeout 60 wineserver -w
+if [ "$(files_of "$installed")" != "$(installed_files "$work/next-files")" ]; then
+    diff <(installed_files "$work/next-files") <(files_of "$installed") >&2 || true
+    fail "the installed files are not exactly the next version's (< expected, > installed)"
+fi
+[ -e "$installed/$(dirname "$left_out")" ] && fail "the upgrade left $(dirname "$left_out") behind"
+[ "$(installed_version)" = "$next_version" ] || fail "registered as version '$(installed_version)'"
+# reg prints in the console's code page: the ä is matched as any bytes.
+entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+    tr -d '\r' | LC_ALL=C grep -ac 'DisplayName *REG_SZ *L.*ckageprovning$' || true)
+[ "$entries" = 1 ] || fail "$entries uninstall entries for the program"
+[ -f "$shortcut" ] || fail "no Start-menu entry after the upgrade"
+setup_log | sed 's/^/install.log: /' >&2
+grep -qx "Läckageprovning $version ersattes." <<<"$(setup_log)" ||
+    fail "the setup's log does not say that $version was replaced"
+grep -q 'USB-drivrutin' <<<"$(setup_log)" && fail "the setup's log misses a driver that is there"
+/usr/bin/python3 scripts/check-exe-resources.py program "$installed/lackprov.exe" "$next_version" \
+    >&2 || fail "the next version's lackprov.exe"
+operator_data_kept || fail "the upgrade touched the operator's settings or documents"
 
 echo "== windows setup check: what the instrument received" >&2
 # The instrument's own time stamps and the PC's clock vary; everything else is exact.
@@ -290,6 +413,14 @@ if [ "$got" != "$expected" ]; then
     fail "the instrument's trace differs (< expected, > received)"
 fi
 
+echo "== windows setup check: the next version talks to the instrument" >&2
+trace=$work/trace-next
+LACKPROV_SIM_TRACE=$(winepath -w "$trace" | tr -d '\r')
+start_program
+click 528 200 129 25 # Anslut instrument
+wait_in_trace 'FT_Read(32) -> 0'
+exit_program
+
 echo "== windows setup check: silent uninstall" >&2
 timeout 120 wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
     fail "the uninstaller failed"
@@ -297,6 +428,7 @@ timeout 60 wineserver -w
 [ -e "$installed" ] && fail "left behind: $(find "$installed" | head -n 5 | tr '\n' ' ')"
 [ -e "$shortcut" ] && fail "the Start-menu entry is left behind"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller is still registered"
+operator_data_kept || fail "the uninstaller touched the operator's settings or documents"
 
 echo "windows setup check took $(($(date +%s) - started)) s" >&2
 echo "windows setup check passed ($(du -h "$setup" | cut -f1) setup program)"

@@ -1,19 +1,29 @@
 ; Setup program for the Windows build: installs the deployed folder into Program Files, adds the
-; Start-menu entry and registers the uninstaller in "Appar och funktioner".
+; Start-menu entry and registers the uninstaller in "Appar och funktioner". Installed over an
+; earlier version it first lets that version's own uninstaller remove exactly its files, so one
+; entry with the new version remains; the operator's settings (HKCU\Software\lackprov) and
+; documents are never touched.
 ; Defines given by scripts/build-windows.sh:
+;   NSH       the defines made by the project's CMake: PRODUCT, VERSION, VERSION_QUAD,
+;             PUBLISHER, COPYRIGHT, ICON (cmake/WindowsResources.cmake)
 ;   DIST      the deployed folder (program, Qt DLLs, plugins, run time, catalogue, icon)
 ;   FILES     a generated list of Delete/RMDir lines for exactly the files of DIST
-;   VERSION   the program's version
 ;   OUTFILE   the setup program to write
+; Exit codes besides NSIS's own (0 done, 1 cancelled, 2 stopped):
+;   32  lackprov.exe stayed open (ERROR_SHARING_VIOLATION); nothing was changed
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!define PRODUCT "Läckageprovning"
+!include "${NSH}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\se.lackprov.Lackprov"
+; How long a silent install or uninstall waits for the operator to close the program.
+!define CLOSE_WAIT_SECONDS 30
+!define EXIT_PROGRAM_OPEN 32
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -22,9 +32,15 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 BrandingText "lackprov ${VERSION}"
 
-!define MUI_ICON "${DIST}\lackprov.ico"
-!define MUI_UNICON "${DIST}\lackprov.ico"
+Var FinishText
+Var DriverNote
+Var ReplacedNote
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\lackprov.exe"
+!define MUI_FINISHPAGE_TEXT "$FinishText"
+!define MUI_FINISHPAGE_TEXT_LARGE
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
@@ -34,15 +50,122 @@ BrandingText "lackprov ${VERSION}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Swedish"
 
-VIProductVersion "${VERSION}.0"
+VIProductVersion "${VERSION_QUAD}"
+VIFileVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=${LANG_SWEDISH} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_SWEDISH} "FileDescription" "Installation av ${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_SWEDISH} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_SWEDISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_SWEDISH} "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_SWEDISH} "LegalCopyright" "© 2025 The lackprov developers"
+VIAddVersionKey /LANG=${LANG_SWEDISH} "LegalCopyright" "${COPYRIGHT}"
+
+; Waits until the lackprov.exe in the folder on the stack is closed: Windows keeps a running
+; program's file from being opened for writing, and neither replacing nor removing it would work.
+; Asks the operator; a silent run waits a bounded time, then stops with EXIT_PROGRAM_OPEN before
+; anything is changed.
+!macro WAIT_UNTIL_CLOSED_FUNCTION un
+Function ${un}WaitUntilClosed
+    Exch $R0
+    Push $R1
+    Push $R2
+    StrCpy $R2 0
+    ${Do}
+        ${IfNot} ${FileExists} "$R0\lackprov.exe"
+            ${Break}
+        ${EndIf}
+        ClearErrors
+        FileOpen $R1 "$R0\lackprov.exe" a
+        ${IfNot} ${Errors}
+            FileClose $R1
+            ${Break}
+        ${EndIf}
+        ${If} ${Silent}
+            ${If} $R2 >= ${CLOSE_WAIT_SECONDS}
+                SetErrorLevel ${EXIT_PROGRAM_OPEN}
+                Abort "${PRODUCT} är öppet: $R0\lackprov.exe"
+            ${EndIf}
+            Sleep 1000
+            IntOp $R2 $R2 + 1
+        ${Else}
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+                "${PRODUCT} är öppet. Stäng programmet och klicka sedan på Försök igen." \
+                IDRETRY retry
+            SetErrorLevel ${EXIT_PROGRAM_OPEN}
+            Abort "${PRODUCT} är öppet: $R0\lackprov.exe"
+            retry:
+        ${EndIf}
+    ${Loop}
+    Pop $R2
+    Pop $R1
+    Pop $R0
+FunctionEnd
+!macroend
+!insertmacro WAIT_UNTIL_CLOSED_FUNCTION ""
+!insertmacro WAIT_UNTIL_CLOSED_FUNCTION "un."
+
+; The driver package puts FTD2XX.DLL into the system directory, where the program looks for it.
+; The program installs either way; the finish page (or, in a silent install, the log) says what
+; is missing.
+Function CheckDriver
+    StrCpy $DriverNote ""
+    ${IfNot} ${FileExists} "$SYSDIR\FTD2XX.DLL"
+        StrCpy $DriverNote "Instrumentets USB-drivrutin saknas (FTDI:s FTD2XX.DLL). Anslut \
+instrumentet med Windows Update påslaget, så installerar Windows drivrutinen, eller kör FTDI:s \
+drivrutinsprogram (CDM)."
+    ${EndIf}
+    ${If} $DriverNote == ""
+        StrCpy $FinishText "$(MUI_TEXT_FINISH_INFO_TEXT)"
+    ${Else}
+        StrCpy $FinishText "${PRODUCT} har installerats på din dator.$\r$\n$\r$\n$DriverNote"
+    ${EndIf}
+FunctionEnd
+
+; Removes the installed version (found by its uninstall entry) with its own uninstaller, which
+; knows exactly the files that version installed. Run in place (_?=) so it can be waited for.
+Function RemoveEarlierVersion
+    ReadRegStr $R0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $R0 == ""
+    ${OrIfNot} ${FileExists} "$R0\uninstall.exe"
+        Return
+    ${EndIf}
+    Push $R0
+    Call WaitUntilClosed
+    DetailPrint "Tar bort ${PRODUCT} $R1 i $R0"
+    ClearErrors
+    ExecWait '"$R0\uninstall.exe" /S _?=$R0' $R2
+    ${If} ${Errors}
+        SetErrorLevel 2
+        Abort "${PRODUCT} $R1 kunde inte tas bort"
+    ${ElseIf} $R2 != 0
+        SetErrorLevel $R2
+        Abort "${PRODUCT} $R1 kunde inte tas bort (felkod $R2)"
+    ${EndIf}
+    Delete "$R0\uninstall.exe"
+    RMDir "$R0"
+    StrCpy $ReplacedNote "${PRODUCT} $R1 ersattes."
+FunctionEnd
+
+Function WriteLog
+    FileOpen $0 "$INSTDIR\install.log" w
+    FileWriteWord $0 0xFEFF
+    FileWriteUTF16LE $0 "${PRODUCT} ${VERSION} installerades i $INSTDIR.$\r$\n"
+    ${If} $ReplacedNote != ""
+        FileWriteUTF16LE $0 "$ReplacedNote$\r$\n"
+    ${EndIf}
+    ${If} $DriverNote != ""
+        FileWriteUTF16LE $0 "$DriverNote$\r$\n"
+    ${EndIf}
+    FileClose $0
+FunctionEnd
 
 Section "Install"
     SetShellVarContext all
+    ; Nothing is changed until the program is closed, wherever the earlier version is.
+    Push $INSTDIR
+    Call WaitUntilClosed
+    Call RemoveEarlierVersion
+
     SetOutPath "$INSTDIR"
     File /r "${DIST}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -51,7 +174,7 @@ Section "Install"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\lackprov.ico"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "lackprov"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -59,14 +182,23 @@ Section "Install"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+    Call CheckDriver
+    Call WriteLog
+    ${If} $DriverNote != ""
+        DetailPrint "$DriverNote"
+    ${EndIf}
 SectionEnd
 
 Section "Uninstall"
     SetShellVarContext all
+    Push $INSTDIR
+    Call un.WaitUntilClosed
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     ; Only what the setup program put there: the folder may have been chosen by the user and hold
     ; other files.
     !include "${FILES}"
+    Delete "$INSTDIR\install.log"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
