@@ -339,6 +339,21 @@ operator_data_kept() {
         grep -q firstCopyNoted && [ -f "$kept" ] && [ -f "$documents/protokoll.csv" ]
 }
 operator_data_kept || fail "the program's settings are not in HKCU\Software\lackprov"
+# One row for the one protocol, with the time of the measurement printed and the copy's name.
+journal_rows() {
+    tail -n +2 "$documents/protokoll.csv" | grep -c . || true
+}
+[ "$(journal_rows)" = 1 ] || fail "$(journal_rows) rows in the journal after one print"
+grep -q "13:40;.*;$(basename "$kept")" "$documents/protokoll.csv" ||
+    fail "the journal's row does not name the measurement and $(basename "$kept")"
+kept_pdfs() {
+    find "$documents" -name '*.pdf' | wc -l
+}
+machine_keeps_copies() {
+    wine reg query 'HKLM\Software\lackprov\lackprov\archive' /v keepCopies 2>/dev/null |
+        tr -d '\r' | sed -n 's/.*keepCopies *REG_SZ *//p'
+}
+[ -z "$(machine_keeps_copies)" ] || fail "copies were chosen, yet the machine's default is set"
 
 echo "== windows setup check: the next version, installed while the program is open" >&2
 before=$(md5sum "$installed/lackprov.exe")
@@ -354,7 +369,8 @@ kill -0 "$program" 2>/dev/null || fail "the open program ended during the refuse
 [ "$(installed_version)" = "$version" ] || fail "the refused upgrade registered $(installed_version)"
 
 echo "== windows setup check: the next version, installed once the program is closed" >&2
-timeout 120 wine "$next_setup" /S >"$work/upgrade.log" 2>&1 &
+# This time without copies of printed protocols.
+timeout 120 wine "$next_setup" /S /KOPIOR=0 >"$work/upgrade.log" 2>&1 &
 upgrade=$!
 sleep 3
 kill -0 "$upgrade" 2>/dev/null || fail "the setup program did not wait for the open program"
@@ -379,6 +395,8 @@ grep -q 'USB-drivrutin' <<<"$(setup_log)" && fail "the setup's log misses a driv
 /usr/bin/python3 scripts/check-exe-resources.py program "$installed/lackprov.exe" "$next_version" \
     >&2 || fail "the next version's lackprov.exe"
 operator_data_kept || fail "the upgrade touched the operator's settings or documents"
+[ "$(machine_keeps_copies)" = false ] ||
+    fail "copies turned off, yet the machine's default says '$(machine_keeps_copies)'"
 
 echo "== windows setup check: what the instrument received" >&2
 # The instrument's own time stamps and the PC's clock vary; everything else is exact.
@@ -419,6 +437,18 @@ LACKPROV_SIM_TRACE=$(winepath -w "$trace" | tr -d '\r')
 start_program
 click 528 200 129 25 # Anslut instrument
 wait_in_trace 'FT_Read(32) -> 0'
+# Installed without copies: the page is printed, nothing more is kept.
+click 528 296 129 25 # Skriv ut
+for _ in $(seq 600); do
+    [ "$(find "$work/cups/spool" -maxdepth 1 -name 'd*-001' | wc -l)" -ge 2 ] &&
+        [ -z "$(lpstat -o 2>/dev/null)" ] && break
+    sleep 0.1
+done
+[ "$(find "$work/cups/spool" -maxdepth 1 -name 'd*-001' | wc -l)" -ge 2 ] ||
+    fail "the next version's print job never reached CUPS"
+sleep 1
+[ "$(kept_pdfs)" = 1 ] || fail "copies turned off, yet $(kept_pdfs) PDF copies are kept"
+[ "$(journal_rows)" = 1 ] || fail "copies turned off, yet the journal has $(journal_rows) rows"
 exit_program
 
 echo "== windows setup check: silent uninstall" >&2
@@ -429,6 +459,7 @@ timeout 60 wineserver -w
 [ -e "$shortcut" ] && fail "the Start-menu entry is left behind"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller is still registered"
 operator_data_kept || fail "the uninstaller touched the operator's settings or documents"
+[ -z "$(machine_keeps_copies)" ] || fail "the uninstaller left the machine's default behind"
 
 echo "windows setup check took $(($(date +%s) - started)) s" >&2
 echo "windows setup check passed ($(du -h "$setup" | cut -f1) setup program)"

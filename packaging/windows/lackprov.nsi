@@ -9,6 +9,9 @@
 ;   DIST      the deployed folder (program, Qt DLLs, plugins, run time, catalogue, icon)
 ;   FILES     a generated list of Delete/RMDir lines for exactly the files of DIST
 ;   OUTFILE   the setup program to write
+;   SETTINGS_KEY  (below) the machine-wide defaults of the program's settings, which the program
+;             reads where a user has set nothing: only "archive\keepCopies" is written, from
+;             the choice "Spara en PDF-kopia av varje protokoll" (silently: /KOPIOR=0 turns it off)
 ; Exit codes besides NSIS's own (0 done, 1 cancelled, 2 stopped):
 ;   32  lackprov.exe stayed open (ERROR_SHARING_VIOLATION); nothing was changed
 Unicode true
@@ -17,6 +20,7 @@ SetCompressor /SOLID lzma
 
 !include "${NSH}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\se.lackprov.Lackprov"
+!define SETTINGS_KEY "Software\lackprov\lackprov"
 ; How long a silent install or uninstall waits for the operator to close the program.
 !define CLOSE_WAIT_SECONDS 30
 !define EXIT_PROGRAM_OPEN 32
@@ -24,6 +28,7 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "Sections.nsh"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -43,6 +48,7 @@ Var ReplacedNote
 !define MUI_FINISHPAGE_TEXT_LARGE
 
 !insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -159,7 +165,8 @@ Function WriteLog
     FileClose $0
 FunctionEnd
 
-Section "Install"
+Section "${PRODUCT}" SecProgram
+    SectionIn RO
     SetShellVarContext all
     ; Nothing is changed until the program is closed, wherever the earlier version is.
     Push $INSTDIR
@@ -190,6 +197,38 @@ Section "Install"
     ${EndIf}
 SectionEnd
 
+; Chosen or not, the choice is written by the hidden section after it. The program is 64-bit and
+; reads the 64-bit registry.
+Section "Spara en PDF-kopia av varje protokoll" SecCopies
+SectionEnd
+
+Section "-ArchiveDefault"
+    SetRegView 64
+    ${If} ${SectionIsSelected} ${SecCopies}
+        DeleteRegValue HKLM "${SETTINGS_KEY}\archive" "keepCopies"
+    ${Else}
+        WriteRegStr HKLM "${SETTINGS_KEY}\archive" "keepCopies" "false"
+    ${EndIf}
+    SetRegView lastused
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Programmet, med genväg på Start-menyn."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecCopies} "Varje utskrivet protokoll sparas också som \
+PDF i mappen Läckageprovning under Dokument, med en rad i protokoll.csv. Varje användare kan \
+ändra det i programmet (högerklicka i fönstret, Protokollarkiv)."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function .onInit
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/KOPIOR=" $R1
+    ${IfNot} ${Errors}
+    ${AndIf} $R1 == "0"
+        !insertmacro UnselectSection ${SecCopies}
+    ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
     SetShellVarContext all
     Push $INSTDIR
@@ -202,4 +241,10 @@ Section "Uninstall"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ; The machine-wide defaults are the setup program's; each user's own settings and kept
+    ; protocols are the operator's data and stay.
+    SetRegView 64
+    DeleteRegKey HKLM "${SETTINGS_KEY}"
+    DeleteRegKey /ifempty HKLM "Software\lackprov"
+    SetRegView lastused
 SectionEnd
