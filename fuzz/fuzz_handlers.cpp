@@ -7,7 +7,9 @@
 //   0..9 the operator waits that many quarter seconds before the next command
 // Each written command takes the next reply (none once they run out). A reply that starts with
 // the byte 0x1E and one more byte D arrives D * 8 ms after its command (at most 2 s, the longest
-// the program waits for a late answer); the rest of the part is the reply. A button the window keeps
+// the program waits for a late answer); the rest of the part is the reply. The date-time line that
+// follows a selection or "T" is no command of its own: what the instrument says to it, if
+// anything, comes right behind its answer to that command, never later on its own. A button the window keeps
 // hidden cannot be clicked, as for the operator. After every command the boxes hold only what may
 // stand there; what is shown, and what Print prints, is the record the instrument sent in answer
 // to this command's selection, or a message with every value box empty.
@@ -149,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             delayMs = std::min(static_cast<unsigned char>(reply[1]) * DelayStepMs, LongestDelayMs);
             reply.erase(0, 2);
         }
-        f.instrument.SetAnswerDelay(delayMs);
+        const bool dateTimeLine =
+            command.size() >= 2 && command.substr(command.size() - 2) == "\r\n";
+        f.instrument.SetAnswerDelay(dateTimeLine ? 0 : delayMs);
         if (command != "X") {
             selectionReplies += reply;
         }
