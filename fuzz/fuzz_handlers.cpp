@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         if (exchange.selection) {
-            window.shown = instrument::ShowMeasurement(window.shown, *exchange.selection);
+            window.shown = instrument::ShowMeasurement(*exchange.selection);
             window.browseButtons |= instrument::MeasurementSelected(exchange.selection->kind);
         }
         CheckBoxes(window.shown);

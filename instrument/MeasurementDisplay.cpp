@@ -33,7 +33,8 @@ QString FormatNumber(qint64 number) {
     return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
 }
 
-MeasurementDisplay ShowMeasurement(MeasurementDisplay shown, const SelectionResult& selection) {
+MeasurementDisplay ShowMeasurement(const SelectionResult& selection) {
+    MeasurementDisplay shown;
     shown.antal = FormatNumber(selection.measCount);
     shown.stega = MeasurementSelected(selection.kind) ? FormatNumber(selection.measNr) : QString();
     if (selection.kind == ReplyKind::Measurement) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the window shows of a measurement, as texts: the counter line ("Mätning nr" n "av" count),
-// the time stamp and the seven value boxes. A selection's result turns one such display into the
-// next; the window and the fuzz target both go through this, so they cannot differ.
+// the time stamp and the seven value boxes. A selection's result gives the whole display, nothing
+// of what was shown before; the window and the fuzz target both go through this, so they cannot
+// differ.
 
 #include "InstrumentSession.h"
 #include "Record.h"
@@ -39,8 +40,8 @@ struct MeasurementDisplay {
     protocol::MeasurementTexts texts;
 };
 
-// The display after a selection. A message in place of the time stamp empties every value box:
-// what they showed belongs to another measurement and must not be read, or printed, as this one.
-MeasurementDisplay ShowMeasurement(MeasurementDisplay shown, const SelectionResult& selection);
+// The display after a selection: the record's own texts, or a message in place of the time stamp
+// and every value box empty, since what they showed belongs to another measurement.
+MeasurementDisplay ShowMeasurement(const SelectionResult& selection);
 
 } // namespace instrument

@@ -184,16 +184,8 @@ void Form1::ShowExchange(const instrument::Exchange& exchange) {
         ui_->txtDatumtid->setText(*exchange.dateTimeText);
     }
     if (exchange.selection) {
-        Display(instrument::ShowMeasurement(Displayed(), *exchange.selection));
+        Display(instrument::ShowMeasurement(*exchange.selection));
     }
-}
-
-instrument::MeasurementDisplay Form1::Displayed() const {
-    return {ui_->txtStega->text(),
-            ui_->txtAntal->text(),
-            {ui_->txtMeas_time->text(), ui_->txtDia->text(), ui_->txtSidA->text(),
-             ui_->txtSidB->text(), ui_->txtLangd->text(), ui_->txtArea->text(),
-             ui_->txtFlode->text(), ui_->txtFlodesgrans->text()}};
 }
 
 void Form1::Display(const instrument::MeasurementDisplay& shown) {

@@ -68,7 +68,6 @@ private:
     void RunHandler(void (Form1::*handler)());
     // Draws what a command left to show.
     void ShowExchange(const instrument::Exchange& exchange);
-    instrument::MeasurementDisplay Displayed() const;
     void Display(const instrument::MeasurementDisplay& shown);
     void ShowBrowseButtons();
 

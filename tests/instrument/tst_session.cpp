@@ -64,8 +64,7 @@ QString Shown(const Exchange& exchange) {
     if (!exchange.selection) {
         return QStringLiteral("(no selection)");
     }
-    const instrument::MeasurementDisplay shown =
-        instrument::ShowMeasurement({}, *exchange.selection);
+    const instrument::MeasurementDisplay shown = instrument::ShowMeasurement(*exchange.selection);
     return shown.stega + " av" + shown.antal + ": " + shown.texts.measTime;
 }
 
@@ -276,8 +275,8 @@ void TestSession::bytesLeftInTheQueueNeverStandForTheSelectedRecord() {
     const Exchange exchange = command(f.session);
     QCOMPARE(Shown(exchange), expectedShown);
     if (exchange.selection->kind != ReplyKind::Measurement) {
-        const instrument::MeasurementDisplay shown = instrument::ShowMeasurement(
-            {" 1", " 3", {"x", "200 mm", "1 mm", "2 mm", "1", "2", "3", "4"}}, *exchange.selection);
+        const instrument::MeasurementDisplay shown =
+            instrument::ShowMeasurement(*exchange.selection);
         protocol::MeasurementTexts messageOnly;
         messageOnly.measTime = shown.texts.measTime;
         QCOMPARE(shown.texts, messageOnly);
@@ -340,7 +339,7 @@ void TestSession::recordsAreShownAsTheyStand() {
     });
     const Exchange exchange = f.session.Connect();
     QCOMPARE(Shown(exchange), expectedShown);
-    QCOMPARE(instrument::ShowMeasurement({}, *exchange.selection).texts.dia, expectedDia);
+    QCOMPARE(instrument::ShowMeasurement(*exchange.selection).texts.dia, expectedDia);
 }
 
 void TestSession::connectWithoutDeviceRunsToItsEnd() {
@@ -439,12 +438,6 @@ void TestSession::dateTimeLineIsTheMinuteItIsSent() {
 
 namespace {
 
-// What a failing Connect leaves in boxes that held a measurement before.
-const instrument::MeasurementDisplay Filled{
-    " 2",
-    " 3",
-    {"2010-03-08  10:15", "", "150 mm", "100 mm", "4.5 m", "1.50 m2", "1.2 l/s", "1.00 l/s"}};
-
 enum class Fault { None, NoDevice, OpenFails, LibraryMissing, Silent };
 
 QString FailedLog(int count, int openStatus) {
@@ -517,8 +510,7 @@ void TestSession::connectSaysWhyThereIsNoCount() {
     }
     QCOMPARE(log.Text(), expectedLog);
     QCOMPARE(Shown(exchange), expectedShown);
-    const instrument::MeasurementDisplay shown =
-        instrument::ShowMeasurement(Filled, *exchange.selection);
+    const instrument::MeasurementDisplay shown = instrument::ShowMeasurement(*exchange.selection);
     if (exchange.selection->kind != ReplyKind::Measurement) {
         protocol::MeasurementTexts messageOnly;
         messageOnly.measTime = shown.texts.measTime;
