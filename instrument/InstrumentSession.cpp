@@ -89,8 +89,8 @@ void InstrumentSession::PurgeAfterLateAnswer() {
 SelectionResult InstrumentSession::ReadSelectedMeasurement() {
     ReadReply(protocol::RecordLength);
     SelectionResult result{measNr_, measCount_, ReplyKind::Measurement, {}};
-    // Fewer new bytes than a record: what stands at the record's positions is in part the tail of
-    // an earlier reply, not this measurement.
+    // Some new bytes, but fewer than a record: what stands at the record's positions is in part the
+    // tail of an earlier reply, not this measurement.
     if (link_.BytesReturned() == 0) {
         result.kind = ReplyKind::NoAnswer;
     } else if (link_.BytesReturned() < protocol::RecordLength || !protocol::IsRecord(lastReply_)) {

@@ -40,7 +40,6 @@ MeasurementDisplay ShowMeasurement(const SelectionResult& selection) {
     if (selection.kind == ReplyKind::Measurement) {
         shown.texts = selection.record;
     } else {
-        shown.texts = protocol::MeasurementTexts{};
         shown.texts.measTime = MessageFor(selection.kind);
     }
     return shown;
