@@ -24,10 +24,14 @@ QT_OPTIONS=(
     -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    # Modules: Core, Gui, Widgets, PrintSupport and Test, nothing that talks to the network,
+    # Modules: Core, Gui, Widgets and PrintSupport, nothing that talks to the network,
     # a database or the session bus.
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
     -DFEATURE_xml=OFF -DFEATURE_icu=OFF
+    # Only what the deployed program loads: no Qt Test, no Direct2D platform plugin, no image
+    # format plugins, no Vulkan; Windows draws text with its own font engines, not FreeType.
+    -DFEATURE_testlib=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_freetype=OFF
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
     # The Windows platform plugin does not compile without OpenGL; "dynamic" loads it at run
     # time, so no OpenGL DLL has to be deployed.
     -DINPUT_opengl=dynamic
