@@ -55,7 +55,8 @@ std::optional<DWORD> VendorD2xx::LibraryVersion() const {
 std::string LibraryVersionText(DWORD version) {
     char text[16];
     std::snprintf(text, sizeof text, "%X.%02X.%02X", static_cast<unsigned>((version >> 16) & 0xFF),
-                  static_cast<unsigned>((version >> 8) & 0xFF), static_cast<unsigned>(version & 0xFF));
+                  static_cast<unsigned>((version >> 8) & 0xFF),
+                  static_cast<unsigned>(version & 0xFF));
     return text;
 }
 

@@ -14,7 +14,8 @@ AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveText, 
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Om Läckageprovning"));
 
-    const QString backend = facts.linkBackend.isEmpty() ? QStringLiteral("okänd") : facts.linkBackend;
+    const QString backend =
+        facts.linkBackend.isEmpty() ? QStringLiteral("okänd") : facts.linkBackend;
     text_ = QStringLiteral(LACKPROV_PRODUCT_NAME) + QLatin1Char('\n') +
             QStringLiteral("PC-program för läckage- och provtryckningsaggregatet") +
             QLatin1Char('\n') + QStringLiteral("Version %1").arg(QStringLiteral(LACKPROV_VERSION)) +
@@ -22,8 +23,9 @@ AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveText, 
             QStringLiteral("Programmet använder Qt under GNU Lesser General Public License "
                            "version 3; Qt:s bibliotek får bytas mot andra versioner. Licenserna "
                            "för programmet och för allt det innehåller visas med knappen nedan.") +
-            QStringLiteral("\n\n") + QStringLiteral("Anslutning till instrumentet: %1").arg(backend) +
-            QLatin1Char('\n') + QStringLiteral("Protokollarkiv: %1").arg(archiveText);
+            QStringLiteral("\n\n") +
+            QStringLiteral("Anslutning till instrumentet: %1").arg(backend) + QLatin1Char('\n') +
+            QStringLiteral("Protokollarkiv: %1").arg(archiveText);
 
     auto* factsLabel = new QLabel(text_, this);
     factsLabel->setObjectName(QStringLiteral("lblAboutText"));

@@ -41,7 +41,8 @@ QString ManualPath(const QString& programFolder) {
 
 QString NoticesPath(const QString& programFolder) {
 #ifdef Q_OS_WIN
-    return FirstThatExists(programFolder, {QStringLiteral("licenser"), QStringLiteral("../LICENSE")});
+    return FirstThatExists(programFolder,
+                           {QStringLiteral("licenser"), QStringLiteral("../LICENSE")});
 #else
     return FirstThatExists(programFolder, {QStringLiteral("../share/doc/lackprov/copyright"),
                                            QStringLiteral("../LICENSE")});
@@ -51,13 +52,13 @@ QString NoticesPath(const QString& programFolder) {
 void DesktopHelpFiles::Open(QWidget* parent, const QString& path) {
     const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo::exists(path)) {
-        Complain(parent, QStringLiteral("%1 finns inte. Installera programmet på nytt.").arg(shown));
+        Complain(parent,
+                 QStringLiteral("%1 finns inte. Installera programmet på nytt.").arg(shown));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        Complain(parent,
-                 QStringLiteral("%1 kunde inte öppnas: ingen webbläsare eller filhanterare "
-                                "svarade. Öppna filen själv.")
-                     .arg(shown));
+        Complain(parent, QStringLiteral("%1 kunde inte öppnas: ingen webbläsare eller filhanterare "
+                                        "svarade. Öppna filen själv.")
+                             .arg(shown));
     }
 }
