@@ -5,17 +5,20 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveText, HelpFiles& files,
+AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveFolder, HelpFiles& files,
                          QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Om Läckageprovning"));
 
     const QString backend =
         facts.linkBackend.isEmpty() ? QStringLiteral("okänd") : facts.linkBackend;
+    const QString archive = archiveFolder.isEmpty() ? QStringLiteral("kopior sparas inte")
+                                                    : QDir::toNativeSeparators(archiveFolder);
     text_ = QStringLiteral(LACKPROV_PRODUCT_NAME) + QLatin1Char('\n') +
             QStringLiteral("PC-program för läckage- och provtryckningsaggregatet") +
             QLatin1Char('\n') + QStringLiteral("Version %1").arg(QStringLiteral(LACKPROV_VERSION)) +
@@ -25,7 +28,7 @@ AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveText, 
                            "för programmet och för allt det innehåller visas med knappen nedan.") +
             QStringLiteral("\n\n") +
             QStringLiteral("Anslutning till instrumentet: %1").arg(backend) + QLatin1Char('\n') +
-            QStringLiteral("Protokollarkiv: %1").arg(archiveText);
+            QStringLiteral("Protokollarkiv: %1").arg(archive);
 
     auto* factsLabel = new QLabel(text_, this);
     factsLabel->setObjectName(QStringLiteral("lblAboutText"));

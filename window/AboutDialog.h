@@ -16,8 +16,8 @@ struct ProgramFacts {
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    // archiveText: where printed protocols are kept, or that they are not.
-    AboutDialog(const ProgramFacts& facts, const QString& archiveText, HelpFiles& files,
+    // archiveFolder: where printed protocols are kept; empty when they are not.
+    AboutDialog(const ProgramFacts& facts, const QString& archiveFolder, HelpFiles& files,
                 QWidget* parent = nullptr);
 
     // The facts as one selectable text, as shown.

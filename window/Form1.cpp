@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -211,11 +210,9 @@ void Form1::OpenAbout() {
     if (findChild<AboutDialog*>() != nullptr) {
         return;
     }
-    QString archiveText = QStringLiteral("kopior sparas inte");
-    if (archive_ != nullptr && archive_->Settings().KeepCopies()) {
-        archiveText = QDir::toNativeSeparators(archive_->Settings().Folder());
-    }
-    auto* dialog = new AboutDialog(facts_, archiveText, *helpFiles_, this);
+    const bool keeps = archive_ != nullptr && archive_->Settings().KeepCopies();
+    auto* dialog = new AboutDialog(facts_, keeps ? archive_->Settings().Folder() : QString(),
+                                   *helpFiles_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

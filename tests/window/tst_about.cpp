@@ -65,6 +65,13 @@ void TestAbout::aboutTellsVersionBackendAndArchive() {
     QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
     QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
 
+    // A window that keeps copies names their folder.
+    const QString folder = QDir::tempPath() + QStringLiteral("/Läckageprovning");
+    const AboutDialog keeping({backend}, folder, files);
+    QVERIFY2(keeping.Text().contains(QStringLiteral("Protokollarkiv: ") +
+                                     QDir::toNativeSeparators(folder)),
+             qPrintable(keeping.Text()));
+
     // A second request brings no second window.
     Action(f, "actOm")->trigger();
     QCOMPARE(f.form->findChildren<AboutDialog*>().size(), 1);
