@@ -40,7 +40,8 @@ public:
 };
 
 const QString ArchiveMenuText = QStringLiteral("Protokollarkiv…");
-const QString AboutMenuText = QStringLiteral("Om Läckageprovning…");
+// O chooses it in an open menu.
+const QString AboutMenuText = QStringLiteral("&Om Läckageprovning…");
 
 DesktopHelpFiles DesktopFiles;
 

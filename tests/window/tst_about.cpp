@@ -83,7 +83,7 @@ void TestAbout::aboutIsInTheContextMenu() {
     QCOMPARE(f.form->contextMenuPolicy(), Qt::ActionsContextMenu);
     QStringList entries;
     for (const QAction* action : f.form->actions()) {
-        entries.append(action->text());
+        entries.append(action->text().remove(QLatin1Char('&')));
     }
     QVERIFY2(entries.contains(QStringLiteral("Om Läckageprovning…")),
              qPrintable(entries.join('|')));

@@ -18,13 +18,14 @@
 #include <QDir>
 #include <QImage>
 #include <QLocale>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +66,20 @@ void Shoot(QWidget* widget, const QString& name) {
     const QImage picture = widget->grab().toImage();
     QVERIFY2(Colours(picture) > 8, qPrintable(name));
     QVERIFY2(Keep(picture, name), qPrintable(PictureFolder + QLatin1Char('/') + name));
+}
+
+// A question or a menu runs its own loop: it is photographed and closed from inside that loop.
+QImage ShootWhileOpen(QWidget* (*find)(), const std::function<void(QWidget*)>& close,
+                      const std::function<void()>& open) {
+    QImage picture;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* shown = find()) {
+            picture = shown->grab().toImage();
+            close(shown);
+        }
+    });
+    open();
+    return picture;
 }
 
 } // namespace
@@ -114,20 +129,19 @@ void TestManualPictures::eraseQuestion() {
     WindowFixture f;
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    QImage picture;
     QString title;
-    // The question is modal: it is photographed, then answered Nej, from inside its own loop.
-    QTimer::singleShot(0, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        title = box->windowTitle();
-        picture = box->grab().toImage();
-        box->button(QMessageBox::No)->click();
-    });
     MessageBoxDialogs dialogs;
-    QVERIFY(!dialogs.ConfirmErase(f.form.get()));
+    bool erase = true;
+    const QImage picture = ShootWhileOpen(
+        &QApplication::activeModalWidget,
+        [&](QWidget* shown) {
+            title = shown->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+                box->button(QMessageBox::No)->click();
+            }
+        },
+        [&] { erase = dialogs.ConfirmErase(f.form.get()); });
+    QVERIFY(!erase);
     QCOMPARE(title, QStringLiteral("Radera mätvärden"));
     QVERIFY(Colours(picture) > 8);
     QVERIFY(Keep(picture, QStringLiteral("radera.png")));
@@ -137,22 +151,20 @@ void TestManualPictures::contextMenu() {
     WindowFixture f;
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    QImage picture;
     QStringList entries;
-    QTimer::singleShot(0, this, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) {
-            return;
-        }
-        for (const QAction* action : menu->actions()) {
-            entries.append(action->text());
-        }
-        picture = menu->grab().toImage();
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                            f.form->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(f.form.get(), &event);
+    const QImage picture = ShootWhileOpen(
+        &QApplication::activePopupWidget,
+        [&](QWidget* shown) {
+            for (const QAction* action : shown->actions()) {
+                entries.append(action->text().remove(QLatin1Char('&')));
+            }
+            shown->close();
+        },
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                    f.form->mapToGlobal(QPoint(20, 20)));
+            QApplication::sendEvent(f.form.get(), &event);
+        });
     QVERIFY2(entries.contains(QStringLiteral("Om Läckageprovning…")),
              qPrintable(entries.join('|')));
     QVERIFY(Colours(picture) > 4);
