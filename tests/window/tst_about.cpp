@@ -111,7 +111,10 @@ void TestAbout::f1OpensTheBuiltManual() {
     f.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
 
-    QTest::keyClick(f.form.get(), Qt::Key_F1);
+    // Pressed while typing the property designation: the text box leaves F1 to the window.
+    auto* designation = f.Control<QPlainTextEdit>("txtFastighet");
+    designation->setFocus();
+    QTest::keyClick(designation, Qt::Key_F1);
     QCOMPARE(files.opened.size(), 1);
     // Tests run from the build tree, where the build wrote the manual.
     const QString expected =
