@@ -4,8 +4,17 @@
 
 #include "D2xx.h"
 
+#include <QString>
+
 #include <memory>
+
+struct LinkChoice {
+    std::unique_ptr<D2xx> d2xx;
+    // What was found, in the operator's words, for the About window and a call to support.
+    QString description;
+};
 
 // The FTDI D2XX library when it loads; otherwise the system's serial ports of FTDI devices, or, in
 // a build without Qt SerialPort, the unloaded library, which reports that no device is attached.
+LinkChoice ChooseLink();
 std::unique_ptr<D2xx> MakeD2xx();

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Form1.h"
+#include "HelpFiles.h"
 #include "LinkBackend.h"
 #include "Module1.h"
 #include "ProtocolArchive.h"
@@ -29,7 +30,8 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtCatalogue);
     }
 
-    std::unique_ptr<D2xx> d2xx = MakeD2xx();
+    LinkChoice linkChoice = ChooseLink();
+    std::unique_ptr<D2xx> d2xx = std::move(linkChoice.d2xx);
     SystemPlatform platform;
     Module1 link(*d2xx, platform);
     print::DefaultPrinter printer;
@@ -44,6 +46,8 @@ int main(int argc, char* argv[]) {
     archive.FlushPending();
 
     Form1 window(link, platform, printer, dialogs, &archive);
+    DesktopHelpFiles helpFiles;
+    window.SetProgramFacts({linkChoice.description}, helpFiles);
     QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();

@@ -1,5 +1,6 @@
 #include "VendorD2xx.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,7 +40,24 @@ bool VendorD2xx::Resolve() {
     ok &= Bind(library_, "FT_Read", read_);
     ok &= Bind(library_, "FT_Purge", purge_);
     ok &= Bind(library_, "FT_Close", close_);
+    Bind(library_, "FT_GetLibraryVersion", getLibraryVersion_);
     return ok;
+}
+
+std::optional<DWORD> VendorD2xx::LibraryVersion() const {
+    DWORD version = 0;
+    if (!loaded_ || getLibraryVersion_ == nullptr || getLibraryVersion_(&version) != FT_OK) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+std::string LibraryVersionText(DWORD version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X.%02X.%02X", static_cast<unsigned>((version >> 16) & 0xFF),
+                  static_cast<unsigned>((version >> 8) & 0xFF),
+                  static_cast<unsigned>(version & 0xFF));
+    return text;
 }
 
 FT_STATUS VendorD2xx::ListDevices(void* arg1, void* arg2, DWORD flags) {

@@ -7,6 +7,7 @@
 #include "DynamicLibrary.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class VendorD2xx final : public D2xx {
@@ -30,6 +31,10 @@ public:
     bool DriverPresent() const override {
         return loaded_;
     }
+
+    // The library's own version (FT_GetLibraryVersion), for the operator to quote to support.
+    // Older libraries, and stand-ins such as the simulator, lack the function: no version then.
+    std::optional<DWORD> LibraryVersion() const;
 
     FT_STATUS ListDevices(void* arg1, void* arg2, DWORD flags) override;
     FT_STATUS OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) override;
@@ -59,6 +64,7 @@ private:
     using ReadFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE, void*, DWORD, DWORD*);
     using PurgeFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE, ULONG);
     using CloseFn = FT_STATUS(LACKPROV_D2XX_CALL*)(FT_HANDLE);
+    using GetLibraryVersionFn = FT_STATUS(LACKPROV_D2XX_CALL*)(DWORD*);
 
     VendorD2xx() = default;
     bool Resolve();
@@ -76,4 +82,9 @@ private:
     ReadFn read_ = nullptr;
     PurgeFn purge_ = nullptr;
     CloseFn close_ = nullptr;
+    GetLibraryVersionFn getLibraryVersion_ = nullptr; // optional: not needed to reach the device
 };
+
+// "3.01.15" for 0x00030115: the library packs major, minor and build into the low three bytes,
+// each written as two hexadecimal digits.
+std::string LibraryVersionText(DWORD version);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program as an operator meets it: scripts/run.sh --simulate on a virtual X display,
-# clicked with xdotool through connect, next, previous, set clock, erase (answered Ja) and exit.
+# clicked with xdotool through connect, the About window, next, previous, set clock, erase (answered
+# Ja) and exit.
 # The simulated instrument writes every call it gets to a trace file, which is checked against
 # the bytes the instrument must receive; a screenshot after connecting is kept.
 #   scripts/check-desktop.sh [screenshot.png]
@@ -63,6 +64,21 @@ wait_for 'FT_Read(32) -> 0'
 sleep 0.5
 import -window root -crop "674x566+$X+$Y" +repage "$shot"
 
+# "Om Läckageprovning" from the context menu of the window's background: O picks the one entry
+# that has it for its mnemonic.
+xdotool mousemove $((X + 470)) $((Y + 420)) click 3
+sleep 0.5
+xdotool key o
+about=$(timeout 10 xdotool search --sync --onlyvisible --name "^Om Läckageprovning$" | head -n1) || {
+    echo "check-desktop: the context menu did not open Om Läckageprovning" >&2
+    exit 1
+}
+xdotool windowfocus --sync "$about" key --window "$about" Escape 2>/dev/null || xdotool key Escape
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^Om Läckageprovning$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+
 click 304 296 160 25 # Nästa mätning
 wait_count 'FT_Read(32) -> 0' 2
 click 24 296 160 27 # Föregående mätning
@@ -103,4 +119,4 @@ if [ "$colours" -lt 10 ]; then
     echo "check-desktop: the screenshot after connecting is blank" >&2
     exit 1
 fi
-echo "check-desktop: connect, next, previous, set clock, erase (Ja) and exit reached the instrument as expected"
+echo "check-desktop: connect, About, next, previous, set clock, erase (Ja) and exit reached the instrument as expected"

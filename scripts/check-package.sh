@@ -14,7 +14,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" dpkg-dev lintian desktop-file-utils xvfb 
 cd "$ROOT"
 echo "== package: build" >&2
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-cmake --build "$BUILD_DIR" -j2 --target lackprov lackprov_package_docs >&2
+cmake --build "$BUILD_DIR" -j2 --target lackprov lackprov_package_docs lackprov_manual >&2
 rm -f "$BUILD_DIR"/lackprov_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >&2)
 debs=("$BUILD_DIR"/lackprov_*.deb)
@@ -44,13 +44,20 @@ for path in usr/bin/lackprov \
     usr/share/icons/hicolor/scalable/apps/se.lackprov.Lackprov.svg \
     usr/share/doc/lackprov/copyright \
     usr/share/doc/lackprov/changelog.Debian.gz \
-    usr/share/man/man1/lackprov.1.gz; do
+    usr/share/man/man1/lackprov.1.gz \
+    usr/share/lackprov/bruksanvisning/bruksanvisning.html; do
     [ -e "$root/$path" ] || { echo "missing from the package: /$path" >&2; exit 1; }
 done
 for rule in packaging/udev/*.rules; do
     [ -e "$rule" ] || continue
     [ -e "$root/usr/lib/udev/rules.d/$(basename "$rule")" ] ||
         { echo "missing from the package: udev rule $(basename "$rule")" >&2; exit 1; }
+done
+# The manual's pictures come with it: every one the page shows is in the package.
+manual="$root/usr/share/lackprov/bruksanvisning"
+for picture in $(grep -o '<img[^>]* src="[^"]*"' "$manual/bruksanvisning.html" | sed 's/.* src="//; s/"$//'); do
+    [ -s "$manual/$picture" ] ||
+        { echo "missing from the package: the manual's picture $picture" >&2; exit 1; }
 done
 desktop-file-validate "$root/usr/share/applications/se.lackprov.Lackprov.desktop"
 # Every dependency shlibdeps found must be installable here.

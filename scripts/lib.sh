@@ -3,8 +3,9 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# python3-markdown makes the operator's manual (docs/bruksanvisning.md) into HTML.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev
-    qt6-translations-l10n fonts-liberation fonts-dejavu-core)
+    qt6-translations-l10n fonts-liberation fonts-dejavu-core python3-markdown)
 
 # Installs the named Debian packages that are not installed yet; quiet and quick when none is.
 ensure_packages() {

@@ -2,6 +2,7 @@
 
 #include "ArchiveDialog.h"
 #include "Dialogs.h"
+#include "HelpFiles.h"
 #include "PrintMessage.h"
 #include "ProtocolArchive.h"
 #include "ui_Form1.h"
@@ -39,11 +40,16 @@ public:
 };
 
 const QString ArchiveMenuText = QStringLiteral("Protokollarkiv…");
+// O chooses it in an open menu.
+const QString AboutMenuText = QStringLiteral("&Om Läckageprovning…");
+
+DesktopHelpFiles DesktopFiles;
 
 #ifdef Q_OS_WIN
 // An entry of our own in the system menu: below the system's commands (0xF000 and up), a multiple
 // of 16 since Windows uses the low four bits of a system command itself.
 constexpr UINT ArchiveMenuCommand = 0x0010;
+constexpr UINT AboutMenuCommand = 0x0020;
 #endif
 
 // A message in place of the time stamp can be wider than the box: it is drawn smaller rather than
@@ -70,7 +76,8 @@ const QString Form1::DesignCaption = QStringLiteral("Läckage & provtryckningsag
 Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer, Dialogs& dialogs,
              archive::ProtocolArchive* archive, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), session_(link, platform),
-      platform_(platform), printer_(printer), dialogs_(dialogs), archive_(archive) {
+      platform_(platform), printer_(printer), dialogs_(dialogs), archive_(archive),
+      helpFiles_(&DesktopFiles) {
     // The form asks for the Windows face "MS Sans Serif"; elsewhere a like sans-serif stands in.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
@@ -124,8 +131,22 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
         openArchive->setObjectName(QStringLiteral("actProtokollarkiv"));
         connect(openArchive, &QAction::triggered, this, &Form1::OpenArchiveSettings);
         addAction(openArchive);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    auto* openAbout = new QAction(AboutMenuText, this);
+    openAbout->setObjectName(QStringLiteral("actOm"));
+    connect(openAbout, &QAction::triggered, this, &Form1::OpenAbout);
+    addAction(openAbout);
+    auto* openManual = new QAction(QStringLiteral("Bruksanvisning"), this);
+    openManual->setObjectName(QStringLiteral("actBruksanvisning"));
+    openManual->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(openManual, &QAction::triggered, this, &Form1::OpenManual);
+    addAction(openManual);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {
+    facts_ = facts;
+    helpFiles_ = &files;
 }
 
 Form1::~Form1() = default;
@@ -146,12 +167,16 @@ void Form1::closeEvent(QCloseEvent* event) {
 #ifdef Q_OS_WIN
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (archive_ != nullptr && !systemMenuExtended_) {
+    if (!systemMenuExtended_) {
         systemMenuExtended_ = true;
         HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, ArchiveMenuCommand,
-                    reinterpret_cast<const wchar_t*>(ArchiveMenuText.utf16()));
+        if (archive_ != nullptr) {
+            AppendMenuW(menu, MF_STRING, ArchiveMenuCommand,
+                        reinterpret_cast<const wchar_t*>(ArchiveMenuText.utf16()));
+        }
+        AppendMenuW(menu, MF_STRING, AboutMenuCommand,
+                    reinterpret_cast<const wchar_t*>(AboutMenuText.utf16()));
     }
 }
 
@@ -160,6 +185,12 @@ bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* res
     if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
         (msg->wParam & 0xFFF0) == ArchiveMenuCommand) {
         OpenArchiveSettings();
+        *result = 0;
+        return true;
+    }
+    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
+        (msg->wParam & 0xFFF0) == AboutMenuCommand) {
+        OpenAbout();
         *result = 0;
         return true;
     }
@@ -174,6 +205,21 @@ void Form1::OpenArchiveSettings() {
     auto* dialog = new ArchiveDialog(archive_->Settings(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+void Form1::OpenAbout() {
+    if (findChild<AboutDialog*>() != nullptr) {
+        return;
+    }
+    const bool keeps = archive_ != nullptr && archive_->Settings().KeepCopies();
+    auto* dialog = new AboutDialog(facts_, keeps ? archive_->Settings().Folder() : QString(),
+                                   *helpFiles_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void Form1::OpenManual() {
+    helpFiles_->Open(this, ManualPath(QCoreApplication::applicationDirPath()));
 }
 
 void Form1::ShowExchange(const instrument::Exchange& exchange) {

@@ -3,6 +3,7 @@
 // click runs one handler to its end on the window's thread; the pauses the instrument needs block
 // that thread, so clicks and a close request that arrive meanwhile run afterwards, in order.
 
+#include "AboutDialog.h"
 #include "DebugLog.h"
 #include "InstrumentSession.h"
 #include "MeasurementDisplay.h"
@@ -15,6 +16,7 @@
 class Module1;
 class Platform;
 class Dialogs;
+class HelpFiles;
 namespace print {
 class ProtocolPrinter;
 }
@@ -41,6 +43,8 @@ public:
     std::int32_t MeasCount() const { return session_.MeasCount(); }
     const DebugLog& Log() const { return *log_; }
     bool HasExited() const { return exited_; }
+    // What the About window tells, and how the manual and the notices are opened.
+    void SetProgramFacts(const ProgramFacts& facts, HelpFiles& files);
 
 signals:
     // The exit sequence has run; the program ends now.
@@ -62,6 +66,8 @@ private:
     void SendText();
     void PrintProtocol();
     void OpenArchiveSettings();
+    void OpenAbout();
+    void OpenManual();
     void Exit();
 
     // Runs a click handler unless the program is already on its way out.
@@ -77,6 +83,8 @@ private:
     print::ProtocolPrinter& printer_;
     Dialogs& dialogs_;
     archive::ProtocolArchive* archive_;
+    ProgramFacts facts_;
+    HelpFiles* helpFiles_;
     bool systemMenuExtended_ = false;
     DebugLog* log_;
     bool exited_ = false;

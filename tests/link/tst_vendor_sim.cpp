@@ -13,6 +13,9 @@ class VendorSimTest : public QObject {
 
 private slots:
     void roundTripThroughTheLoadedLibrary();
+    void libraryWithoutVersionFunctionStillLoads();
+    void versionText_data();
+    void versionText();
 };
 
 void VendorSimTest::roundTripThroughTheLoadedLibrary() {
@@ -51,6 +54,30 @@ void VendorSimTest::roundTripThroughTheLoadedLibrary() {
 
     QCOMPARE(link.CloseDevice(), 0);
     QVERIFY(link.CloseDevice() != 0);
+}
+
+void VendorSimTest::libraryWithoutVersionFunctionStillLoads() {
+    // The simulator has no FT_GetLibraryVersion, like older FTDI libraries: it must be used all
+    // the same, with no version to tell.
+    const std::unique_ptr<VendorD2xx> d2xx = VendorD2xx::Load();
+    QVERIFY(d2xx->Loaded());
+    QVERIFY(!d2xx->LibraryVersion().has_value());
+    QVERIFY(!VendorD2xx::Load("libno-such-d2xx.so")->LibraryVersion().has_value());
+}
+
+void VendorSimTest::versionText_data() {
+    QTest::addColumn<quint32>("packed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("published example") << 0x00030115u << "3.01.15";
+    QTest::newRow("two-digit parts") << 0x00021236u << "2.12.36";
+    QTest::newRow("top byte ignored") << 0xFF010203u << "1.02.03";
+    QTest::newRow("zero") << 0u << "0.00.00";
+}
+
+void VendorSimTest::versionText() {
+    QFETCH(quint32, packed);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(LibraryVersionText(packed)), text);
 }
 
 QTEST_APPLESS_MAIN(VendorSimTest)
