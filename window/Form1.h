@@ -15,6 +15,7 @@
 class Module1;
 class Platform;
 class Dialogs;
+struct PrintMessage;
 namespace print {
 class ProtocolPrinter;
 }
@@ -61,6 +62,7 @@ private:
     void Erase();
     void SendText();
     void PrintProtocol();
+    void ShowPrintMessage(const PrintMessage& message);
     void OpenArchiveSettings();
     void Exit();
 

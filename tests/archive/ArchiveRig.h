@@ -40,7 +40,11 @@ struct ArchiveRig {
     }
     QString Folder() const { return dir.filePath(QStringLiteral("Läckageprovning")); }
     QString Journal() const { return Folder() + QStringLiteral("/protokoll.csv"); }
-    QString PendingStore() const { return dir.filePath(QStringLiteral("data/pending.json")); }
+    QString PendingStore() const { return dir.filePath(QStringLiteral("data/pending")); }
+    // The rows waiting in the store, by file name.
+    QStringList Waiting() const {
+        return QDir(PendingStore()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
 
     QTemporaryDir dir;
     QString mounted; // a file system of the test's own, given up with the rig
