@@ -1,8 +1,13 @@
 #include "DurableFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -133,6 +138,27 @@ RenameResult RenameNoReplace(const QString& from, const QString& to) {
     }
     return {RenameOutcome::Failed, SystemError(errno)};
 #endif
+}
+
+bool TakeLock(QLockFile& lock, int waitMs) {
+    constexpr int EmptyStaleMs = 1000;
+    constexpr int SliceMs = 100;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QFileInfo file(lock.fileName());
+        if (file.exists() && file.size() == 0 &&
+            file.lastModified().msecsTo(QDateTime::currentDateTime()) > EmptyStaleMs) {
+            QFile::remove(file.filePath());
+        }
+        const qint64 left = waitMs - waited.elapsed();
+        if (lock.tryLock(static_cast<int>(std::clamp<qint64>(left, 0, SliceMs)))) {
+            return true;
+        }
+        if (lock.error() != QLockFile::LockFailedError || waited.elapsed() >= waitMs) {
+            return false;
+        }
+    }
 }
 
 } // namespace archive

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QFile;
+class QLockFile;
 
 namespace archive {
 
@@ -32,5 +33,11 @@ struct RenameResult {
 // Renames a file, never over an existing one: the check and the rename are one step where the
 // file system allows it.
 RenameResult RenameNoReplace(const QString& from, const QString& to);
+
+// Waits up to waitMs for the lock. Besides the locks QLockFile takes over itself (their process is
+// gone, or on another PC they are older than its stale time), an empty lock file goes once it has
+// stood for a second: a process killed between making the file and writing its name in it leaves
+// one, and no live holder ever keeps it empty for long.
+bool TakeLock(QLockFile& lock, int waitMs);
 
 } // namespace archive

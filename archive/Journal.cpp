@@ -89,7 +89,7 @@ JournalLock::JournalLock(const QString& folder)
 }
 
 QString JournalLock::Take(int waitMs) {
-    if (lock_->tryLock(waitMs)) {
+    if (TakeLock(*lock_, waitMs)) {
         return {};
     }
     switch (lock_->error()) {

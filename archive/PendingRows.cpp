@@ -25,7 +25,7 @@ class StoreLock {
 public:
     explicit StoreLock(const QString& folder) : lock_(QDir(folder).filePath(".lock")) {
         QDir().mkpath(folder);
-        held_ = lock_.tryLock(StoreLockWaitMs);
+        held_ = TakeLock(lock_, StoreLockWaitMs);
     }
     bool Held() const { return held_; }
 

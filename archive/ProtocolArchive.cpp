@@ -22,6 +22,9 @@ namespace {
 
 // A writer gives up on a name taken this many times over: something else is wrong then.
 constexpr int MaxAttempts = 999;
+// Long enough for an empty lock file of a killed program to be taken over (TakeLock), short
+// enough not to hold the start's background work behind another program's copy.
+constexpr int StaleLockWaitMs = 2000;
 
 QByteArray Contents(const QString& path) {
     QFile file(path);
@@ -69,11 +72,17 @@ public:
         return result;
     }
 
-    KeepResult Flush() {
+    KeepResult Flush(const QString& folder) {
         const std::lock_guard<std::mutex> hold(mutex_);
         KeepResult result;
         result.pendingStore = pending_.StorePath();
         FlushLocked(result, QString());
+        // A lock this PC's program left when it was ended in the middle of a copy goes now, not
+        // at the next print.
+        if (!folder.isEmpty() &&
+            QFileInfo::exists(QDir(folder).filePath(JournalFileName + ".lock"))) {
+            JournalLock(folder).Take(StaleLockWaitMs);
+        }
         return result;
     }
 
@@ -359,7 +368,11 @@ KeepResult ProtocolArchive::Keep(const PrintedProtocol& protocol) {
 }
 
 KeepResult ProtocolArchive::FlushPending() {
-    return core_->Flush();
+    return core_->Flush(FolderInUse());
+}
+
+QString ProtocolArchive::FolderInUse() {
+    return settings_.KeepCopies() ? settings_.Folder() : QString();
 }
 
 void ProtocolArchive::KeepInBackground(const PrintedProtocol& protocol, Done done) {
@@ -367,7 +380,7 @@ void ProtocolArchive::KeepInBackground(const PrintedProtocol& protocol, Done don
     worker_->Post([this, core = core_, worker = worker_, prepared = std::move(prepared),
                    done = std::move(done)] {
         KeepResult result = prepared.active ? core->Store(prepared.row, prepared.pdfError)
-                                            : (core->Flush(), KeepResult());
+                                            : (core->Flush({}), KeepResult());
         worker->Deliver([this, result, done]() mutable {
             NoteFirstCopy(result);
             done(result);
@@ -376,8 +389,8 @@ void ProtocolArchive::KeepInBackground(const PrintedProtocol& protocol, Done don
 }
 
 void ProtocolArchive::FlushPendingInBackground(Done done) {
-    worker_->Post([core = core_, worker = worker_, done = std::move(done)] {
-        const KeepResult result = core->Flush();
+    worker_->Post([core = core_, worker = worker_, folder = FolderInUse(), done = std::move(done)] {
+        const KeepResult result = core->Flush(folder);
         worker->Deliver([result, done] { done(result); });
     });
 }

@@ -88,6 +88,7 @@ private:
     struct Prepared;
     Prepared Prepare(const PrintedProtocol& protocol);
     void NoteFirstCopy(KeepResult& result);
+    QString FolderInUse();
 
     ArchiveSettings settings_;
     std::shared_ptr<Core> core_;
