@@ -221,6 +221,22 @@ private slots:
         QCOMPARE(w.rig.Waiting(), QStringList());
     }
 
+    void damagedWaitingRowIsNamedAtTheStart() {
+        ArchivingWindow w;
+        QDir().mkpath(w.rig.PendingStore());
+        const QString damaged = w.rig.PendingStore() + QStringLiteral("/20261213094200000-x.json");
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("inte json");
+        file.close();
+        w.Restart();
+        QCOMPARE(w.f.dialogs.printProblems.size(), 1);
+        QVERIFY2(w.f.dialogs.printProblems[0].contains(
+                     QDir::toNativeSeparators(damaged + QStringLiteral(".beskadigad"))),
+                 qPrintable(w.f.dialogs.printProblems[0]));
+        QCOMPARE(Contents(damaged + QStringLiteral(".beskadigad")), QByteArray("inte json"));
+    }
+
     void copyBeingKeptIsFinishedAtTheEnd() {
         ArchivingWindow w;
         w.Type("txtFastighet", QStringLiteral("Sist"));
