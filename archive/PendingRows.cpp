@@ -2,6 +2,7 @@
 
 #include "DurableFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,13 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QUuid>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace archive {
 namespace {
@@ -34,8 +42,25 @@ private:
     bool held_ = false;
 };
 
+bool ProcessRuns(qint64 pid) {
+#ifdef Q_OS_WIN
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) {
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
 QByteArray Encode(const PendingRow& row) {
     return QJsonDocument(QJsonObject{
+                             {QStringLiteral("owner"), row.owner},
                              {QStringLiteral("folder"), row.folder},
                              {QStringLiteral("cells"), QJsonArray::fromStringList(row.cells)},
                              {QStringLiteral("pdfFolder"), row.pdfFolder},
@@ -59,6 +84,7 @@ bool Decode(const QByteArray& bytes, PendingRow& row) {
     row.pdfFolder = object.value("pdfFolder").toString();
     row.pdfStem = object.value("pdfStem").toString();
     row.attempt = object.value("attempt").toInt(1);
+    row.owner = object.value("owner").toInteger();
     const auto pdf = QByteArray::fromBase64Encoding(object.value("pdf").toString().toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
     row.pdf = pdf.decoded;
@@ -66,6 +92,10 @@ bool Decode(const QByteArray& bytes, PendingRow& row) {
 }
 
 } // namespace
+
+bool PendingRow::OwnedByAnother() const {
+    return owner != 0 && owner != QCoreApplication::applicationPid() && ProcessRuns(owner);
+}
 
 PendingRows::PendingRows(QString storeFolder) : folder_(std::move(storeFolder)) {}
 
@@ -107,6 +137,10 @@ QString PendingRows::Remove(const QString& id) {
         return file.errorString();
     }
     return {};
+}
+
+bool PendingRows::Contains(const QString& id) const {
+    return QFile::exists(PathOf(id));
 }
 
 PendingRows::Loaded PendingRows::Load() {

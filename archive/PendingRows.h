@@ -19,8 +19,11 @@ struct PendingRow {
     QString pdfStem;   // its name without " (n).pdf"
     int attempt = 1;   // which of the names the last cell holds
     QByteArray pdf;    // the PDF document; empty when there is none
+    qint64 owner = 0;  // the process that keeps it now; another window leaves it to that one
 
     QString PdfName() const { return cells.isEmpty() ? QString() : cells.last(); }
+    // Whether a program other than this one is at work on the row.
+    bool OwnedByAnother() const;
 };
 
 class PendingRows {
@@ -34,6 +37,8 @@ public:
     // Keeps the row (a new one or a changed one) and syncs it. Returns the error, or empty.
     QString Put(const PendingRow& row);
     QString Remove(const QString& id);
+    // Whether the row is still kept here (another window of the program may have written it).
+    bool Contains(const QString& id) const;
 
     struct Loaded {
         QList<PendingRow> rows;   // oldest first

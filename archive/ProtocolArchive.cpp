@@ -5,12 +5,14 @@
 #include "JournalRow.h"
 #include "ProtocolFileName.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -51,6 +53,7 @@ public:
         result.pdfError = pdfError;
         result.pendingStore = pending_.StorePath();
         row.id = PendingRows::NewId();
+        row.owner = QCoreApplication::applicationPid();
         if (writeAhead) {
             result.pendingError = pending_.Put(row);
         }
@@ -107,6 +110,9 @@ private:
         QHash<QString, JournalContents> journals;
         Outcome ownOutcome;
         for (PendingRow& row : loaded.rows) {
+            if (row.OwnedByAnother()) {
+                continue; // another window of the program is keeping it, or will at its next print
+            }
             const Outcome outcome = Process(row, journals);
             if (row.id == own) {
                 ownOutcome = outcome;
@@ -128,6 +134,15 @@ private:
             outcome.journalError = error;
             return outcome;
         }
+        const bool inMemoryOnly =
+            std::any_of(unsaved_.cbegin(), unsaved_.cend(),
+                        [&](const PendingRow& kept) { return kept.id == row.id; });
+        if (!inMemoryOnly && !pending_.Contains(row.id)) {
+            // Another window of the program on this PC took over a crashed one's row and kept it
+            // while this one waited for the lock.
+            return outcome;
+        }
+        row.owner = QCoreApplication::applicationPid();
         if (!row.pdf.isEmpty()) {
             KeepPdf(row, outcome);
         }

@@ -141,15 +141,22 @@ private slots:
         }
     }
 
-    // Two PCs on one shared folder, each with its own rows kept aside.
+    void twoWritersOnOneFolderTakeTurns_data() {
+        QTest::addColumn<bool>("oneStore");
+        QTest::newRow("two PCs on a shared folder") << false;
+        // Two windows of the program on one PC: each also finds the other's rows kept aside.
+        QTest::newRow("two windows on one PC") << true;
+    }
+
     void twoWritersOnOneFolderTakeTurns() {
+        QFETCH(bool, oneStore);
         constexpr int Each = 200;
         QTemporaryDir dir(ScratchTemplate());
         const QString folder = dir.filePath(QStringLiteral("Läckageprovning"));
         QStringList stores;
         std::vector<std::unique_ptr<QProcess>> children;
         for (const QString& name : {QStringLiteral("Kv. Ett"), QStringLiteral("Kv. Två")}) {
-            stores.append(dir.filePath(name));
+            stores.append(dir.filePath(oneStore ? QStringLiteral("store") : name));
             children.push_back(std::make_unique<QProcess>());
             children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name});
