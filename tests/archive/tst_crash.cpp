@@ -91,7 +91,7 @@ private slots:
         QTest::addColumn<bool>("writeAhead");
         QTest::addColumn<int>("kills");
         QTest::addColumn<bool>("onDisk");
-        QTest::newRow("as the program keeps them") << true << 150 << false;
+        QTest::newRow("as the program keeps them") << true << 200 << false;
         // The test must see what the write-ahead step guards against. On the disk, where the
         // syncs between the steps take their real time, a kill soon falls between them.
         QTest::newRow("without writing ahead, a PDF loses its row") << false << 150 << true;
