@@ -52,6 +52,21 @@ struct ArchiveRig {
     std::unique_ptr<archive::ProtocolArchive> archive;
 };
 
+// A round flue as the window shows it under Swedish settings: 2026-12-12 14:05, 200 mm, 2.5 m,
+// 12.34 m2, leak flow 2.5 l/s, limit 0.50 l/s.
+inline print::ProtocolFields RoundFlue(const QString& fastighet, const QString& anm = QString()) {
+    return {fastighet,
+            QStringLiteral("2026-12-12  14:05"),
+            QStringLiteral("200 mm"),
+            QString(),
+            QString(),
+            QStringLiteral(" 2,5 m"),
+            QStringLiteral("12,34 m2"),
+            QStringLiteral("2,5 l/s"),
+            QStringLiteral("0,50 l/s"),
+            anm};
+}
+
 // Every file below the folder, relative, sorted.
 inline QStringList FilesBelow(const QString& folder) {
     QStringList files;

@@ -4,8 +4,7 @@
 //   archive_keeper <archive folder> <store of waiting rows> <count> <name> [--no-write-ahead]
 // Prints "ready" once it is about to keep the first one.
 
-#include "ProtocolArchive.h"
-#include "ProtocolFileName.h"
+#include "ArchiveRig.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -40,16 +39,8 @@ int main(int argc, char* argv[]) {
         // Now and then the same designation in the same minute, so that names collide.
         const QString designation =
             i % 4 == 0 ? QStringLiteral("Kv. Samma") : QStringLiteral("%1 %2").arg(name).arg(i);
-        const print::ProtocolFields fields{designation,
-                                           QStringLiteral("2026-12-12  14:05"),
-                                           QStringLiteral("200 mm"),
-                                           {},
-                                           {},
-                                           QStringLiteral("2,5 m"),
-                                           QStringLiteral("12,34 m2"),
-                                           QStringLiteral("2,5 l/s"),
-                                           QStringLiteral("0,50 l/s"),
-                                           QStringLiteral("%1 nr %2").arg(name).arg(i)};
+        const print::ProtocolFields fields =
+            RoundFlue(designation, QStringLiteral("%1 nr %2").arg(name).arg(i));
         const archive::KeepResult kept =
             archive.Keep({print::ComposeProtocolPage(fields, printedAt.date()), fields, printedAt,
                           print::DefaultPageGeometry(), QStringLiteral("utskrivet")});

@@ -23,16 +23,7 @@ namespace {
 const QDateTime PrintedAt(QDate(2026, 12, 13), QTime(9, 42, 7));
 
 print::ProtocolFields Fields(const QString& fastighet, const QString& anm = QString()) {
-    return {fastighet,
-            QStringLiteral("2026-12-12  14:05"),
-            QStringLiteral("200 mm"),
-            QString(),
-            QString(),
-            QStringLiteral(" 2,5 m"),
-            QStringLiteral("12,34 m2"),
-            QStringLiteral("2,5 l/s"),
-            QStringLiteral("0,50 l/s"),
-            anm};
+    return RoundFlue(fastighet, anm);
 }
 
 archive::PrintedProtocol Protocol(const print::ProtocolFields& fields,

@@ -54,16 +54,7 @@ QList<QList<Cell>> ReadTable(const QByteArray& fods) {
 }
 
 print::ProtocolFields Round() {
-    return {QStringLiteral("Kv. Eken 4"),
-            QStringLiteral("2026-12-12  14:05"),
-            QStringLiteral("200 mm"),
-            {},
-            {},
-            QStringLiteral("2,5 m"),
-            QStringLiteral("12,34 m2"),
-            QStringLiteral("2,5 l/s"),
-            QStringLiteral("0,50 l/s"),
-            QStringLiteral("Tät")};
+    return RoundFlue(QStringLiteral("Kv. Eken 4"), QStringLiteral("Tät"));
 }
 
 // As a window under English settings shows it.
