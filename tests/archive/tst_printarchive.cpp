@@ -206,18 +206,31 @@ private slots:
         QVERIFY(Paints(w.f.form.get()));
         QCOMPARE(w.f.dialogs.printProblems, QStringList());
 
-        // The program started anew while the copy is still held up: it opens all the same.
-        w.f.form.reset();
-        QVERIFY(!w.rig.archive->WaitUntilIdle(0));
-        w.f.form = std::make_unique<Form1>(w.f.link, w.f.platform, w.f.printer, w.f.dialogs,
-                                           w.rig.archive.get());
-        w.f.form->show();
-        QVERIFY(Paints(w.f.form.get()));
-
         held.unlock();
         w.Settle();
         QCOMPARE(w.Rows().size(), 2);
         QCOMPARE(w.f.dialogs.printProblems, QStringList());
+
+        // A protocol left waiting (the journal could not be opened), and the program started anew
+        // while the journal is held: the start hands the waiting protocol over and opens at once.
+        QVERIFY(QFile::rename(w.rig.Journal(), w.rig.Journal() + ".kept"));
+        QVERIFY(QDir().mkdir(w.rig.Journal()));
+        w.Print();
+        QCOMPARE(w.rig.Waiting().size(), 1);
+        QVERIFY(QDir().rmdir(w.rig.Journal()));
+        QVERIFY(QFile::rename(w.rig.Journal() + ".kept", w.rig.Journal()));
+        w.f.form.reset();
+        w.rig.Restart();
+        QVERIFY(held.tryLock(0));
+        w.f.form = std::make_unique<Form1>(w.f.link, w.f.platform, w.f.printer, w.f.dialogs,
+                                           w.rig.archive.get());
+        w.f.form->show();
+        QVERIFY(!w.rig.archive->WaitUntilIdle(0));
+        QVERIFY(Paints(w.f.form.get()));
+
+        held.unlock();
+        w.Settle();
+        QCOMPARE(w.Rows().size(), 3);
         QCOMPARE(w.rig.Waiting(), QStringList());
     }
 
