@@ -107,13 +107,13 @@ private:
         for (const PendingRow& row : unsaved_) {
             loaded.rows.append(row);
         }
-        QHash<QString, JournalContents> journals;
+        Pass pass;
         Outcome ownOutcome;
         for (PendingRow& row : loaded.rows) {
             if (row.OwnedByAnother()) {
                 continue; // another window of the program is keeping it, or will at its next print
             }
-            const Outcome outcome = Process(row, journals);
+            const Outcome outcome = Process(row, pass);
             if (row.id == own) {
                 ownOutcome = outcome;
             }
@@ -121,17 +121,31 @@ private:
         return ownOutcome;
     }
 
-    Outcome Process(PendingRow& row, QHash<QString, JournalContents>& journals) {
+    // What one pass over the waiting rows learnt: the journals it read, and the folders it could
+    // not reach (each is tried once a pass, so that many rows waiting for an unreachable share
+    // cost one wait, not one each).
+    struct Pass {
+        QHash<QString, JournalContents> journals;
+        QHash<QString, QString> unreachable;
+    };
+
+    Outcome Process(PendingRow& row, Pass& pass) {
         Outcome outcome;
         outcome.journalPath = QDir(row.folder).filePath(JournalFileName);
+        if (pass.unreachable.contains(row.folder)) {
+            outcome.journalError = pass.unreachable.value(row.folder);
+            return outcome;
+        }
         if (!QDir().mkpath(row.folder)) {
             outcome.journalError =
                 QStringLiteral("mappen %1 kunde inte skapas").arg(Native(row.folder));
+            pass.unreachable.insert(row.folder, outcome.journalError);
             return outcome;
         }
         JournalLock lock(row.folder);
         if (const QString error = lock.Take(JournalWaitMs); !error.isEmpty()) {
             outcome.journalError = error;
+            pass.unreachable.insert(row.folder, error);
             return outcome;
         }
         const bool inMemoryOnly =
@@ -153,26 +167,26 @@ private:
         // A row this run made itself is known not to be in the journal; one found in the store may
         // have been written just before a crash took the program.
         const bool mayBeThere = !fresh_.contains(row.id);
-        if (mayBeThere && !journals.contains(choice.path)) {
-            journals.insert(choice.path, ReadJournal(choice.path));
+        if (mayBeThere && !pass.journals.contains(choice.path)) {
+            pass.journals.insert(choice.path, ReadJournal(choice.path));
         }
-        if (!mayBeThere || !journals[choice.path].Holds(line, row.PdfName())) {
+        if (!mayBeThere || !pass.journals[choice.path].Holds(line, row.PdfName())) {
             const bool startsJournal = !QFileInfo::exists(choice.path);
             if (const QString error = AppendToJournal(choice.path, line); !error.isEmpty()) {
                 outcome.journalError = error;
                 return outcome;
             }
-            if (journals.contains(choice.path)) {
-                journals[choice.path].lines.insert(line.chopped(2));
+            if (pass.journals.contains(choice.path)) {
+                pass.journals[choice.path].lines.insert(line.chopped(2));
+                pass.journals[choice.path].pdfNames.insert(row.PdfName());
             }
             if (startsJournal) {
                 outcome.notUtf8 = choice.notUtf8;
             }
         }
-        if (const QString error = pending_.Remove(row.id); !error.isEmpty()) {
-            // Left in the store it would be looked for in the journal again, and found there.
-            fresh_.remove(row.id);
-        }
+        // Should it stay in the store all the same, it is looked for in the journal next time, and
+        // found there.
+        pending_.Remove(row.id);
         fresh_.remove(row.id);
         unsaved_.removeIf([&](const PendingRow& kept) { return kept.id == row.id; });
         return outcome;
