@@ -345,12 +345,13 @@ struct ProtocolArchive::Prepared {
     QString pdfError;
 };
 
-ProtocolArchive::ProtocolArchive(QSettings& settings, const QString& pendingStore)
-    : settings_(settings), core_(std::make_shared<Core>(pendingStore)),
-      worker_(std::make_shared<Worker>(&receiver_)) {}
+ProtocolArchive::ProtocolArchive(QSettings& settings, const QString& pendingStore,
+                                 int finishAtExitMs)
+    : settings_(settings), finishAtExitMs_(finishAtExitMs),
+      core_(std::make_shared<Core>(pendingStore)), worker_(std::make_shared<Worker>(&receiver_)) {}
 
 ProtocolArchive::~ProtocolArchive() {
-    worker_->Stop(FinishAtExitMs);
+    worker_->Stop(finishAtExitMs_);
 }
 
 void ProtocolArchive::SetWriteAheadForTest(bool on) {

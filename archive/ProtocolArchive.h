@@ -56,8 +56,10 @@ public:
     static constexpr int JournalWaitMs = 20000;
 
     // pendingStore: the folder where protocols wait that are not in the archive yet.
-    ProtocolArchive(QSettings& settings, const QString& pendingStore);
-    // Finishes the copies handed over, for at most FinishAtExitMs.
+    ProtocolArchive(QSettings& settings, const QString& pendingStore,
+                    int finishAtExitMs = FinishAtExitMs);
+    // Finishes the copies handed over, for at most finishAtExitMs; a copy still held up then
+    // stays aside, kept on disk, for the next start.
     ~ProtocolArchive();
     ProtocolArchive(const ProtocolArchive&) = delete;
     ProtocolArchive& operator=(const ProtocolArchive&) = delete;
@@ -91,6 +93,7 @@ private:
     QString FolderInUse();
 
     ArchiveSettings settings_;
+    int finishAtExitMs_;
     std::shared_ptr<Core> core_;
     std::shared_ptr<Worker> worker_;
     QObject receiver_; // delivers results on the thread that made the archive

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -63,6 +64,7 @@ private slots:
     void waitingRowIsWrittenOnce();
     void damagedWaitingRowIsKeptBeside();
     void pdfIsAnArchivalDocument();
+    void heldUpCopyStaysAsideAtTheEnd();
     void settingsFallBackOnTheMachineWideDefault_data();
     void settingsFallBackOnTheMachineWideDefault();
     void offKeepsNothing();
@@ -542,6 +544,30 @@ void TestArchive::faultKeepsTheRowForLater() {
                  qPrintable(row.last()));
     }
     QCOMPARE(designations, (QStringList{"Före", "Under felet", "Efter"}));
+}
+
+// A copy held up past the bound at the program's end (another PC holds the journal): the end
+// comes all the same, and the protocol is on disk, aside, for the next start.
+void TestArchive::heldUpCopyStaysAsideAtTheEnd() {
+    ArchiveRig rig;
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
+    QLockFile held(rig.Folder() + QStringLiteral("/protokoll.csv.lock"));
+    QVERIFY(held.tryLock(0));
+    {
+        archive::ProtocolArchive ending(*rig.settings, rig.PendingStore(), 200);
+        ending.KeepInBackground(Protocol(Fields(QStringLiteral("Sist")), PrintedAt.addSecs(60)),
+                                [](const archive::KeepResult& /*kept*/) {
+                                    QFAIL("no result is handed back after the end");
+                                });
+    }
+    QCOMPARE(ReadCsv(Contents(rig.Journal())).size(), 2);
+    QCOMPARE(rig.Waiting().size(), 1);
+    // The thread let go is still waiting for the journal: in the program the end of the process
+    // stops it; here it goes on, and keeps the protocol once the journal is free.
+    held.unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Waiting(), QStringList(), 30000);
+    QCOMPARE(ReadCsv(Contents(rig.Journal())).size(), 3);
+    QCoreApplication::processEvents();
 }
 
 int main(int argc, char** argv) {
