@@ -1,7 +1,6 @@
 #include "Journal.h"
 
 #include "DurableFile.h"
-#include "JournalRow.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +72,16 @@ QString LastCell(const QByteArray& row) {
 }
 
 } // namespace
+
+QStringList JournalHeader() {
+    return {QStringLiteral("Utskriven"),          QStringLiteral("Tidpunkt för mätning"),
+            QStringLiteral("Meddelande"),         QStringLiteral("Fastighetsbeteckning"),
+            QStringLiteral("Diameter (mm)"),      QStringLiteral("Sida A (mm)"),
+            QStringLiteral("Sida B (mm)"),        QStringLiteral("Skorstenslängd (m)"),
+            QStringLiteral("Skorstensarea (m2)"), QStringLiteral("Läckflöde (l/s)"),
+            QStringLiteral("Flödesgräns (l/s)"),  QStringLiteral("Anmärkning"),
+            QStringLiteral("Utskrift"),           QStringLiteral("PDF-fil")};
+}
 
 QByteArray JournalLine(const QStringList& cells) {
     QStringList quoted;

@@ -17,6 +17,10 @@ namespace archive {
 
 inline const QString JournalFileName = QStringLiteral("protokoll.csv");
 
+// The column titles, the first row of every journal, in order; the last column holds the kept
+// PDF's name, which is the row's key.
+QStringList JournalHeader();
+
 // One row with its CR LF; the cells are quoted where they hold ";", quotes or line breaks.
 QByteArray JournalLine(const QStringList& cells);
 

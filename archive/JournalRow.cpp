@@ -33,16 +33,6 @@ QString TimeCell(const QString& shown) {
 
 } // namespace
 
-QStringList JournalHeader() {
-    return {QStringLiteral("Utskriven"),          QStringLiteral("Tidpunkt för mätning"),
-            QStringLiteral("Meddelande"),         QStringLiteral("Fastighetsbeteckning"),
-            QStringLiteral("Diameter (mm)"),      QStringLiteral("Sida A (mm)"),
-            QStringLiteral("Sida B (mm)"),        QStringLiteral("Skorstenslängd (m)"),
-            QStringLiteral("Skorstensarea (m2)"), QStringLiteral("Läckflöde (l/s)"),
-            QStringLiteral("Flödesgräns (l/s)"),  QStringLiteral("Anmärkning"),
-            QStringLiteral("Utskrift"),           QStringLiteral("PDF-fil")};
-}
-
 QString NumberCell(const QString& shown, const QString& unit) {
     const QString text = shown.trimmed();
     if (text.isEmpty()) {

@@ -11,9 +11,6 @@
 
 namespace archive {
 
-// The journal's column titles, in order; the last column holds the kept PDF's name.
-QStringList JournalHeader();
-
 // "2,5 m" or "2.5 m" under the unit "m" gives "2,5"; an empty box an empty cell. A box that holds
 // something else than a number and its unit (the operator typed over it) is kept as it was typed.
 QString NumberCell(const QString& shown, const QString& unit);
