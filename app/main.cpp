@@ -44,6 +44,7 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("/vantande-protokoll"));
 
     Form1 window(link, platform, printer, dialogs, &archive);
+    window.KeepWaitingCopies(); // never makes the window wait
     QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();

@@ -125,13 +125,6 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
         connect(openArchive, &QAction::triggered, this, &Form1::OpenArchiveSettings);
         addAction(openArchive);
         setContextMenuPolicy(Qt::ActionsContextMenu);
-        // Protocols an earlier run left aside are kept now, without making the window wait.
-        archive_->FlushPendingInBackground(
-            [window = QPointer<Form1>(this)](const archive::KeepResult& flushed) {
-                if (window != nullptr && !window->exited_) {
-                    window->ShowPrintMessage(MessageAfterStart(flushed));
-                }
-            });
     }
 }
 
@@ -283,6 +276,18 @@ void Form1::PrintProtocol() {
         [window = QPointer<Form1>(this), outcome](const archive::KeepResult& kept) {
             if (window != nullptr && !window->exited_) {
                 window->ShowPrintMessage(MessageAfterPrint(outcome, &kept));
+            }
+        });
+}
+
+void Form1::KeepWaitingCopies() {
+    if (archive_ == nullptr) {
+        return;
+    }
+    archive_->FlushPendingInBackground(
+        [window = QPointer<Form1>(this)](const archive::KeepResult& flushed) {
+            if (window != nullptr && !window->exited_) {
+                window->ShowPrintMessage(MessageAfterStart(flushed));
             }
         });
 }

@@ -42,6 +42,9 @@ public:
     std::int32_t MeasCount() const { return session_.MeasCount(); }
     const DebugLog& Log() const { return *log_; }
     bool HasExited() const { return exited_; }
+    // Keeps, in the background, the protocols an earlier run left aside; a message only if some
+    // could not be read.
+    void KeepWaitingCopies();
 
 signals:
     // The exit sequence has run; the program ends now.

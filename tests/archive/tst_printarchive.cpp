@@ -27,6 +27,7 @@ struct ArchivingWindow {
     void Open() {
         f.form =
             std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, rig.archive.get());
+        f.form->KeepWaitingCopies(); // as the program does at its start
         f.form->show();
         f.Click("cmdAnslut");
         Settle();
@@ -224,6 +225,7 @@ private slots:
         QVERIFY(held.tryLock(0));
         w.f.form = std::make_unique<Form1>(w.f.link, w.f.platform, w.f.printer, w.f.dialogs,
                                            w.rig.archive.get());
+        w.f.form->KeepWaitingCopies();
         w.f.form->show();
         QVERIFY(!w.rig.archive->WaitUntilIdle(0));
         QVERIFY(Paints(w.f.form.get()));
