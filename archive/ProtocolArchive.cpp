@@ -407,10 +407,15 @@ QString ProtocolArchive::FolderInUse() {
 
 void ProtocolArchive::KeepInBackground(const PrintedProtocol& protocol, Done done) {
     Prepared prepared = Prepare(protocol);
+    if (!prepared.active) {
+        // Nothing to keep, so nothing to wait for; rows an earlier print left waiting still go.
+        worker_->Post([core = core_] { core->Flush({}); });
+        done(KeepResult());
+        return;
+    }
     worker_->Post([this, core = core_, worker = worker_, prepared = std::move(prepared),
                    done = std::move(done)] {
-        KeepResult result = prepared.active ? core->Store(prepared.row, prepared.pdfError)
-                                            : (core->Flush({}), KeepResult());
+        KeepResult result = core->Store(prepared.row, prepared.pdfError);
         worker->Deliver([this, result, done]() mutable {
             NoteFirstCopy(result);
             done(result);

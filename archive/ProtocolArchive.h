@@ -68,7 +68,7 @@ public:
 
     using Done = std::function<void(const KeepResult&)>;
     // Draws the PDF now and keeps the copy in the background; done is called on the caller's
-    // thread when it is kept (or could not be).
+    // thread when it is kept (or could not be), at once when copies are off.
     void KeepInBackground(const PrintedProtocol& protocol, Done done);
     // Writes the rows left waiting by an earlier print or run, in the background.
     void FlushPendingInBackground(Done done);
