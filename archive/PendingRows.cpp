@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,7 +43,10 @@ private:
     bool held_ = false;
 };
 
-bool ProcessRuns(qint64 pid) {
+// Whether the process runs this program: a process id a crashed program had may since have gone
+// to another program, which must not keep its rows from being kept.
+bool ProgramRuns(qint64 pid) {
+    const QString ours = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 #ifdef Q_OS_WIN
     const HANDLE process =
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -50,11 +54,23 @@ bool ProcessRuns(qint64 pid) {
         return GetLastError() == ERROR_ACCESS_DENIED;
     }
     DWORD code = 0;
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
     const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    const bool named = QueryFullProcessImageNameW(process, 0, path, &size) != 0;
     CloseHandle(process);
-    return runs;
+    return runs && (!named || QFileInfo(QString::fromWCharArray(path, static_cast<int>(size)))
+                                      .fileName()
+                                      .compare(ours, Qt::CaseInsensitive) == 0);
 #else
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) {
+        return false;
+    }
+    // Where /proc cannot tell (another system, another user's process), the process counts; so
+    // does one whose program file was replaced (by an update) while it ran.
+    QString target = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    target.remove(QStringLiteral(" (deleted)"));
+    return target.isEmpty() || QFileInfo(target).fileName() == ours;
 #endif
 }
 
@@ -94,7 +110,7 @@ bool Decode(const QByteArray& bytes, PendingRow& row) {
 } // namespace
 
 bool PendingRow::OwnedByAnother() const {
-    return owner != 0 && owner != QCoreApplication::applicationPid() && ProcessRuns(owner);
+    return owner != 0 && owner != QCoreApplication::applicationPid() && ProgramRuns(owner);
 }
 
 PendingRows::PendingRows(QString storeFolder) : folder_(std::move(storeFolder)) {}

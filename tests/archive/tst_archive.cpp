@@ -62,6 +62,7 @@ private slots:
     void appendsWithoutRewriting();
     void journalInAnotherEncodingIsLeftAlone();
     void waitingRowIsWrittenOnce();
+    void rowOfAnIdNowAnotherProgramsIsKept();
     void damagedWaitingRowIsKeptBeside();
     void pdfIsAnArchivalDocument();
     void heldUpCopyStaysAsideAtTheEnd();
@@ -332,6 +333,38 @@ void TestArchive::waitingRowIsWrittenOnce() {
         designations.append(row.value(3));
     }
     QCOMPARE(designations, (QStringList{"Före", "Väntar"}));
+}
+
+// A crashed program's process id may since belong to another program (here a "sleep"): its rows
+// are kept all the same.
+void TestArchive::rowOfAnIdNowAnotherProgramsIsKept() {
+    ArchiveRig rig;
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
+    QVERIFY(QFile::rename(rig.Journal(), rig.Journal() + ".kept"));
+    QVERIFY(QDir().mkdir(rig.Journal()));
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Väntar")), PrintedAt.addSecs(60)));
+    QVERIFY(QDir().rmdir(rig.Journal()));
+    QVERIFY(QFile::rename(rig.Journal() + ".kept", rig.Journal()));
+    QCOMPARE(rig.Waiting().size(), 1);
+    const QString entry = rig.PendingStore() + QLatin1Char('/') + rig.Waiting().first();
+    QByteArray json = Contents(entry);
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(other.waitForStarted());
+    json.replace(QByteArray("\"owner\":") + QByteArray::number(QCoreApplication::applicationPid()),
+                 QByteArray("\"owner\":") + QByteArray::number(other.processId()));
+    QVERIFY(json.contains(QByteArray("\"owner\":") + QByteArray::number(other.processId())));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+
+    rig.Restart();
+    rig.archive->FlushPending();
+    other.kill();
+    other.waitForFinished();
+    QCOMPARE(rig.Waiting(), QStringList());
+    QCOMPARE(ReadCsv(Contents(rig.Journal())).size(), 3);
 }
 
 void TestArchive::damagedWaitingRowIsKeptBeside() {
