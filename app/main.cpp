@@ -37,17 +37,18 @@ int main(int argc, char* argv[]) {
     print::DefaultPrinter printer;
     MessageBoxDialogs dialogs;
     // The user's settings (registry or ~/.config), falling back on the machine-wide default that
-    // the Windows setup program writes.
+    // the Windows setup program writes. At the end the archive finishes a copy being kept, for a
+    // bounded time; past that the protocol stays aside and is kept at the next start.
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("lackprov"),
                        QStringLiteral("lackprov"));
     archive::ProtocolArchive archive(
         settings, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-                      QStringLiteral("/vantande-journalrader.json"));
-    archive.FlushPending();
+                      QStringLiteral("/vantande-protokoll"));
 
     Form1 window(link, platform, printer, dialogs, &archive);
     DesktopHelpFiles helpFiles;
     window.SetProgramFacts({linkChoice.description}, helpFiles);
+    window.KeepWaitingCopies(); // never makes the window wait
     QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();

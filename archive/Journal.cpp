@@ -1,10 +1,11 @@
 #include "Journal.h"
 
-#include "AtomicFile.h"
+#include "DurableFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace archive {
 namespace {
@@ -12,77 +13,175 @@ namespace {
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
 const QByteArray RowEnd("\r\n");
 
-// A spreadsheet program takes a cell that starts with one of these for a formula and runs it:
-// typed text must stay text, so it gets the apostrophe that marks a cell as text.
-bool ReadsAsFormula(const QString& text) {
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    return !text.isEmpty() && formulaStarts.contains(text.front());
-}
-
-QString Field(const QString& value) {
-    const QString text = ReadsAsFormula(value) ? QLatin1Char('\'') + value : value;
+QString Quoted(const QString& cell) {
     static const QString needsQuotes = QStringLiteral(";\"\r\n");
     for (const QChar c : needsQuotes) {
-        if (text.contains(c)) {
-            QString quoted = text;
+        if (cell.contains(c)) {
+            QString quoted = cell;
             quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             return QLatin1Char('"') + quoted + QLatin1Char('"');
         }
     }
-    return text;
+    return cell;
+}
+
+// Our journals start with the byte order mark, which settles it at once; a journal without one was
+// saved by some other program, and is read whole to see whether it is UTF-8 all the same.
+bool IsUtf8(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true; // not readable now: the append will say why
+    }
+    const QByteArray start = file.read(ByteOrderMark.size());
+    if (start.isEmpty() || start == ByteOrderMark) {
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString ignored = utf8.decode(start + file.readAll());
+    return !utf8.hasError();
+}
+
+// Splits the journal into rows as a spreadsheet does: a CR LF inside quotes belongs to the cell.
+QList<QByteArray> Rows(const QByteArray& bytes) {
+    QList<QByteArray> rows;
+    bool quoted = false;
+    qsizetype start = bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    for (qsizetype i = start; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\n' && !quoted) {
+            const qsizetype end = i > start && bytes.at(i - 1) == '\r' ? i - 1 : i;
+            rows.append(bytes.mid(start, end - start));
+            start = i + 1;
+        }
+    }
+    if (start < bytes.size()) {
+        rows.append(bytes.mid(start));
+    }
+    return rows;
+}
+
+QString LastCell(const QByteArray& row) {
+    const qsizetype separator = row.lastIndexOf(';');
+    QString cell = QString::fromUtf8(row.mid(separator + 1));
+    if (cell.size() >= 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"'))) {
+        cell = cell.mid(1, cell.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    return cell;
 }
 
 } // namespace
 
 QStringList JournalHeader() {
-    return {QStringLiteral("Utskriven"),
-            QStringLiteral("Tidpunkt för mätning"),
-            QStringLiteral("Fastighetsbeteckning"),
-            QStringLiteral("Diameter"),
-            QStringLiteral("Sida A"),
-            QStringLiteral("Sida B"),
-            QStringLiteral("Skorstenslängd"),
-            QStringLiteral("Skorstensarea"),
-            QStringLiteral("Läckflöde"),
-            QStringLiteral("Flödesgräns"),
-            QStringLiteral("Anmärkning"),
-            QStringLiteral("PDF-fil")};
+    return {QStringLiteral("Utskriven"),          QStringLiteral("Tidpunkt för mätning"),
+            QStringLiteral("Meddelande"),         QStringLiteral("Fastighetsbeteckning"),
+            QStringLiteral("Diameter (mm)"),      QStringLiteral("Sida A (mm)"),
+            QStringLiteral("Sida B (mm)"),        QStringLiteral("Skorstenslängd (m)"),
+            QStringLiteral("Skorstensarea (m2)"), QStringLiteral("Läckflöde (l/s)"),
+            QStringLiteral("Flödesgräns (l/s)"),  QStringLiteral("Anmärkning"),
+            QStringLiteral("Utskrift"),           QStringLiteral("PDF-fil")};
 }
 
-QByteArray JournalLine(const QStringList& fields) {
+QByteArray JournalLine(const QStringList& cells) {
     QStringList quoted;
-    quoted.reserve(fields.size());
-    for (const QString& field : fields) {
-        quoted.append(Field(field));
+    quoted.reserve(cells.size());
+    for (const QString& cell : cells) {
+        quoted.append(Quoted(cell));
     }
     return quoted.join(QLatin1Char(';')).toUtf8() + RowEnd;
 }
 
+JournalLock::JournalLock(const QString& folder)
+    : lock_(std::make_unique<QLockFile>(QDir(folder).filePath(JournalFileName + ".lock"))) {
+    lock_->setStaleLockTime(StaleAfterMs);
+}
+
+QString JournalLock::Take(int waitMs) {
+    if (TakeLock(*lock_, waitMs)) {
+        return {};
+    }
+    switch (lock_->error()) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("journalen hölls av ett annat program (%1)")
+            .arg(QDir::toNativeSeparators(lock_->fileName()));
+    case QLockFile::PermissionError:
+        return QStringLiteral("ingen rätt att skriva i mappen");
+    default:
+        return QStringLiteral("journalen kunde inte låsas (%1)")
+            .arg(QDir::toNativeSeparators(lock_->fileName()));
+    }
+}
+
+void JournalLock::Release() {
+    lock_->unlock();
+}
+
+JournalChoice ChooseJournal(const QString& folder) {
+    const QDir dir(folder);
+    JournalChoice choice{dir.filePath(JournalFileName), {}};
+    for (int attempt = 2; QFileInfo::exists(choice.path) && !IsUtf8(choice.path); ++attempt) {
+        if (choice.notUtf8.isEmpty()) {
+            choice.notUtf8 = choice.path;
+        }
+        choice.path = dir.filePath(QStringLiteral("protokoll (%1).csv").arg(attempt));
+    }
+    return choice;
+}
+
 QString AppendToJournal(const QString& journalPath, const QByteArray& rows) {
-    const QFileInfo info(journalPath);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return QStringLiteral("mappen %1 kunde inte skapas")
-            .arg(QDir::toNativeSeparators(info.absolutePath()));
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::ReadWrite)) {
+        return journal.errorString();
     }
-    QByteArray content;
-    if (info.exists()) {
-        // A journal that cannot be read is never replaced: its rows would be lost.
-        QFile existing(journalPath);
-        if (!existing.open(QIODevice::ReadOnly)) {
-            return existing.errorString();
+    const qint64 size = journal.size();
+    QByteArray bytes;
+    if (size == 0) {
+        bytes = ByteOrderMark + JournalLine(JournalHeader());
+    } else {
+        if (!journal.seek(size - 1)) {
+            return journal.errorString();
         }
-        content = existing.readAll();
-        if (existing.error() != QFile::NoError) {
-            return existing.errorString();
-        }
-        if (!content.isEmpty() && !content.endsWith('\n')) {
-            content += RowEnd;
+        if (journal.read(1) != "\n") {
+            bytes = RowEnd;
         }
     }
-    if (content.isEmpty()) {
-        content = ByteOrderMark + JournalLine(JournalHeader());
+    bytes += rows;
+    QString error;
+    if (!journal.seek(size) || journal.write(bytes) != bytes.size()) {
+        error = journal.errorString();
+    } else {
+        error = SyncFile(journal);
     }
-    return ReplaceFile(journalPath, content + rows);
+    if (!error.isEmpty()) {
+        // What got in of the rows goes again: the journal is as it was, and the rows wait.
+        journal.resize(size);
+        SyncFile(journal);
+    }
+    return error;
+}
+
+bool JournalContents::Holds(const QByteArray& line, const QString& pdfName) const {
+    QByteArray text = line;
+    if (text.endsWith(RowEnd)) {
+        text.chop(RowEnd.size());
+    }
+    return lines.contains(text) || (!pdfName.isEmpty() && pdfNames.contains(pdfName));
+}
+
+JournalContents ReadJournal(const QString& journalPath) {
+    JournalContents contents;
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::ReadOnly)) {
+        return contents;
+    }
+    for (const QByteArray& row : Rows(journal.readAll())) {
+        contents.lines.insert(row);
+        if (const QString name = LastCell(row); !name.isEmpty()) {
+            contents.pdfNames.insert(name);
+        }
+    }
+    return contents;
 }
 
 } // namespace archive

@@ -89,24 +89,35 @@ int main(int argc, char* argv[]) {
     // The archive in a folder of its own; the user's settings and documents stay untouched.
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("lackprov.conf")), QSettings::IniFormat);
-    archive::ProtocolArchive archive(settings, dir.filePath(QStringLiteral("pending.json")));
+    archive::ProtocolArchive archive(settings, dir.filePath(QStringLiteral("pending")));
     archive.Settings().SetFolder(dir.filePath(QStringLiteral("Läckageprovning")));
     archive::PrintedProtocol protocol{
-        page, fields, QDateTime(QDate(2025, 3, 5), QTime(14, 40)), {}};
+        page, fields, QDateTime(QDate(2025, 3, 5), QTime(14, 40)), {}, QStringLiteral("utskrivet")};
     std::vector<double> plain;
     std::vector<double> withCopy;
+    std::vector<double> background;
     for (int i = 0; i < jobs; ++i) {
         plain.push_back(
             MillisecondsOf([&] { return printer.Print(page) == print::PrintOutcome::Printed; }));
+        // What the click pays: the page, the PDF drawn and handed over; the rest is the
+        // archive's thread's, timed apart until its result is back.
+        bool kept = false;
         withCopy.push_back(MillisecondsOf([&] {
             if (printer.Print(page) != print::PrintOutcome::Printed) {
                 return false;
             }
             protocol.geometry = printer.Geometry();
-            const archive::KeepResult kept = archive.Keep(protocol);
-            return !kept.pdfPath.isEmpty() && kept.journalError.isEmpty();
+            archive.KeepInBackground(protocol, [&kept](const archive::KeepResult& result) {
+                kept = !result.pdfPath.isEmpty() && result.journalError.isEmpty();
+            });
+            return true;
         }));
-        if (plain.back() < 0 || withCopy.back() < 0) {
+        background.push_back(MillisecondsOf([&] {
+            const bool idle = archive.WaitUntilIdle(60000);
+            QCoreApplication::sendPostedEvents();
+            return idle && kept;
+        }));
+        if (plain.back() < 0 || withCopy.back() < 0 || background.back() < 0) {
             std::printf("(e) spool with the kept copy: job %d failed\n", i + 1);
             return 1;
         }
@@ -115,8 +126,8 @@ int main(int argc, char* argv[]) {
     const double plainMedian = Median(plain);
     const double copyMedian = Median(withCopy);
     std::printf("(e) spool one page with its kept copy (PDF + journal row), median of %d each, "
-                "alternating: without %.1f ms, with %.1f ms, the copy adds %.1f ms (target <= 50 "
-                "ms)\n",
-                jobs, plainMedian, copyMedian, copyMedian - plainMedian);
+                "alternating: without %.1f ms, with %.1f ms, the copy adds %.1f ms to the click "
+                "(target <= 50 ms); the archive's thread then keeps it (synced) in %.1f ms\n",
+                jobs, plainMedian, copyMedian, copyMedian - plainMedian, Median(background));
     return 0;
 }

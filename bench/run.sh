@@ -5,6 +5,7 @@
 #   (c) each click handler's wall time over the pauses the instrument needs (real pauses)
 #   (d) time to spool one protocol page to a private CUPS queue
 #   (e) the same with the kept copy of each protocol (PDF and journal row), and without
+#   (f) keeping one copy with a journal of 0, 10 000 and 100 000 rows
 # Nothing is asserted: the figures are for reading. Takes about half a minute after the build.
 #   bench/run.sh [build-dir]        (default: build-bench)
 set -euo pipefail
@@ -16,7 +17,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" cups cups-client cups-bsd printer-driver-
 cd "$ROOT"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 cmake --build "$BUILD_DIR" -j2 --target bench_window_lackprov bench_window_empty bench_startup \
-    bench_handlers bench_spool >&2
+    bench_handlers bench_spool bench_keep >&2
 
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
@@ -28,4 +29,5 @@ started=$(date +%s)
 "$bin/bench_startup" "$bin/bench_window_lackprov" "$bin/bench_window_empty" 9
 "$bin/bench_handlers" 3
 "$bin/bench_spool" 6
+"$bin/bench_keep" 15
 echo "benchmarks took $(($(date +%s) - started)) s (without the build)" >&2

@@ -11,6 +11,7 @@ PrintOutcome DefaultPrinter::Print(const QList<PageLine>& page) {
     // Without this check Qt would quietly pick some other queue, or none, and the operator
     // would wait for a protocol that never comes.
     const QPrinterInfo target = QPrinterInfo::defaultPrinter();
+    name_ = target.printerName();
     if (target.isNull()) {
         geometry_ = DefaultPageGeometry();
         return PrintOutcome::NoDefaultPrinter;

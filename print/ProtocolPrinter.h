@@ -19,6 +19,8 @@ public:
     virtual PrintOutcome Print(const QList<PageLine>& page) = 0;
     // The sheet the last page was drawn on, so that a copy can be drawn the same way.
     virtual PageGeometry Geometry() const { return DefaultPageGeometry(); }
+    // The printer the last page went to, as the system names it; empty when none.
+    virtual QString Name() const { return {}; }
 };
 
 // Prints on the system's default printer with QPainter on a QPrinter, one page, one job.
@@ -26,9 +28,11 @@ class DefaultPrinter final : public ProtocolPrinter {
 public:
     PrintOutcome Print(const QList<PageLine>& page) override;
     PageGeometry Geometry() const override { return geometry_; }
+    QString Name() const override { return name_; }
 
 private:
     PageGeometry geometry_ = DefaultPageGeometry();
+    QString name_;
 };
 
 } // namespace print

@@ -65,15 +65,31 @@ void DrawProtocolPage(QPainter& painter, QPagedPaintDevice& device, const QList<
     }
 }
 
-QByteArray ProtocolPdf(const QList<PageLine>& page, const PageGeometry& geometry) {
+PdfInfo ProtocolPdfInfo(const ProtocolFields& fields) {
+    QStringList lines;
+    for (const QString& line : SplitAtLineBreaks(fields.fastighet)) {
+        if (!line.trimmed().isEmpty()) {
+            lines.append(line.trimmed());
+        }
+    }
+    return {lines.isEmpty() ? QStringLiteral("Protokoll för läckagemätning")
+                            : lines.join(QStringLiteral(", "))};
+}
+
+QByteArray ProtocolPdf(const QList<PageLine>& page, const PageGeometry& geometry,
+                       const PdfInfo& info) {
     InstallFontSubstitutions();
     QByteArray document;
     QBuffer buffer(&document);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&buffer);
-        pdf.setCreator(ProtocolDocumentName);
-        pdf.setTitle(ProtocolDocumentName);
+        // An archival document: every font embedded, and the document's description in the
+        // form such readers expect. Qt stamps the creation time itself.
+        pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        pdf.setCreator(ProtocolDocumentName + QLatin1Char(' ') +
+                       QStringLiteral(LACKPROV_VERSION_TEXT));
+        pdf.setTitle(info.title.isEmpty() ? ProtocolDocumentName : info.title);
         pdf.setResolution(geometry.resolution > 0 ? geometry.resolution
                                                   : DefaultPageGeometry().resolution);
         pdf.setPageLayout(geometry.layout.isValid() ? geometry.layout

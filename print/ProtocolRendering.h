@@ -28,8 +28,18 @@ PageGeometry DefaultPageGeometry();
 // the device; a text that runs past the bottom continues on a new sheet.
 void DrawProtocolPage(QPainter& painter, QPagedPaintDevice& device, const QList<PageLine>& page);
 
-// The page as a PDF document on the given sheet; empty if it could not be drawn.
-QByteArray ProtocolPdf(const QList<PageLine>& page, const PageGeometry& geometry);
+// What a kept PDF says of itself: its title is the property designation (its lines joined); the
+// program and its version are its creator. (Qt's PDF writer has no subject, and metadata of our
+// own would disagree with the creation time it stamps, which an archival PDF must not.)
+struct PdfInfo {
+    QString title;
+};
+PdfInfo ProtocolPdfInfo(const ProtocolFields& fields);
+
+// The page as an archival PDF document (PDF/A-1b, fonts embedded) on the given sheet; empty if it
+// could not be drawn.
+QByteArray ProtocolPdf(const QList<PageLine>& page, const PageGeometry& geometry,
+                       const PdfInfo& info = {});
 
 // Makes "Ariel", the face the protocol asks for, resolve to an installed Arial-like face.
 void InstallFontSubstitutions();

@@ -5,7 +5,8 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth \
-    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils clang-14 libclang-rt-14-dev
+    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils clang-14 libclang-rt-14-dev \
+    libreoffice-calc-nogui
 
 cd "$ROOT"
 echo "== clang-format" >&2

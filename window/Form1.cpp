@@ -21,7 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 
-#include <optional>
+#include <QPointer>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -310,12 +310,35 @@ void Form1::PrintProtocol() {
     const QList<print::PageLine> page = print::ComposeProtocolPage(fields, instrument::DateOf(now));
     // Paper first: keeping the copy must never hold up or stop the print.
     const print::PrintOutcome outcome = printer_.Print(page);
-    std::optional<archive::KeepResult> kept;
-    if (archive_ != nullptr) {
-        const QDateTime printedAt(instrument::DateOf(now), QTime(now.hour, now.minute, now.second));
-        kept = archive_->Keep({page, fields, printedAt, printer_.Geometry()});
+    if (archive_ == nullptr) {
+        ShowPrintMessage(MessageAfterPrint(outcome, nullptr));
+        return;
     }
-    const PrintMessage message = MessageAfterPrint(outcome, kept ? &*kept : nullptr);
+    // The copy is kept in the background (the folder may be a slow or unreachable share); the
+    // message about the print comes with it, once it is kept.
+    const QDateTime printedAt(instrument::DateOf(now), QTime(now.hour, now.minute, now.second));
+    archive_->KeepInBackground(
+        {page, fields, printedAt, printer_.Geometry(), PaperNote(outcome, printer_.Name())},
+        [window = QPointer<Form1>(this), outcome](const archive::KeepResult& kept) {
+            if (window != nullptr && !window->exited_) {
+                window->ShowPrintMessage(MessageAfterPrint(outcome, &kept));
+            }
+        });
+}
+
+void Form1::KeepWaitingCopies() {
+    if (archive_ == nullptr) {
+        return;
+    }
+    archive_->FlushPendingInBackground(
+        [window = QPointer<Form1>(this)](const archive::KeepResult& flushed) {
+            if (window != nullptr && !window->exited_) {
+                window->ShowPrintMessage(MessageAfterStart(flushed));
+            }
+        });
+}
+
+void Form1::ShowPrintMessage(const PrintMessage& message) {
     if (message.problem) {
         dialogs_.ShowPrintProblem(this, message.text);
     } else if (!message.text.isEmpty()) {

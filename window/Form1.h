@@ -17,6 +17,7 @@ class Module1;
 class Platform;
 class Dialogs;
 class HelpFiles;
+struct PrintMessage;
 namespace print {
 class ProtocolPrinter;
 }
@@ -45,6 +46,9 @@ public:
     bool HasExited() const { return exited_; }
     // What the About window tells, and how the manual and the notices are opened.
     void SetProgramFacts(const ProgramFacts& facts, HelpFiles& files);
+    // Keeps, in the background, the protocols an earlier run left aside; a message only if some
+    // could not be read.
+    void KeepWaitingCopies();
 
 signals:
     // The exit sequence has run; the program ends now.
@@ -65,6 +69,7 @@ private:
     void Erase();
     void SendText();
     void PrintProtocol();
+    void ShowPrintMessage(const PrintMessage& message);
     void OpenArchiveSettings();
     void OpenAbout();
     void OpenManual();

@@ -1,6 +1,7 @@
 #include "PrintMessage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -20,7 +21,39 @@ QString WhereToChangeIt() {
 #endif
 }
 
+QString DamagedRowsText(const QStringList& kept) {
+    QStringList names;
+    for (const QString& path : kept) {
+        names.append(Native(path));
+    }
+    return QStringLiteral("Undanlagda protokoll som ännu inte sparats i arkivet kunde inte läsas. "
+                          "De har sparats som %1; kontakta den som sköter datorn.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+QString PaperNote(print::PrintOutcome outcome, const QString& printerName) {
+    switch (outcome) {
+    case print::PrintOutcome::Printed:
+        return printerName.isEmpty() ? QStringLiteral("utskrivet")
+                                     : QStringLiteral("utskrivet på %1").arg(printerName);
+    case print::PrintOutcome::NoDefaultPrinter:
+        return QStringLiteral("ingen skrivare");
+    case print::PrintOutcome::JobFailed:
+        break;
+    }
+    return printerName.isEmpty()
+               ? QStringLiteral("utskriften kunde inte startas")
+               : QStringLiteral("utskriften kunde inte startas på %1").arg(printerName);
+}
+
+PrintMessage MessageAfterStart(const archive::KeepResult& flushed) {
+    if (flushed.damagedRows.isEmpty()) {
+        return {};
+    }
+    return {DamagedRowsText(flushed.damagedRows), true};
+}
 
 PrintMessage MessageAfterPrint(print::PrintOutcome outcome, const archive::KeepResult* kept) {
     QStringList problems;
@@ -48,10 +81,22 @@ PrintMessage MessageAfterPrint(print::PrintOutcome outcome, const archive::KeepR
         problems.append(QStringLiteral("PDF-kopian kunde inte sparas i %1: %2.")
                             .arg(Native(kept->pdfFolder), kept->pdfError));
     }
+    // Nothing reached the folder: the PDF waits with its row.
+    const bool allWaits =
+        !kept->journalError.isEmpty() && kept->pdfPath.isEmpty() && kept->pdfError.isEmpty();
     if (!kept->journalError.isEmpty()) {
-        QString text = QStringLiteral("Raden för protokollet kunde inte skrivas i %1: %2.")
-                           .arg(Native(kept->journalPath), kept->journalError);
-        if (kept->pendingError.isEmpty()) {
+        QString text =
+            allWaits
+                ? QStringLiteral("PDF-kopian och raden för protokollet kunde inte "
+                                 "sparas i %1: %2.")
+                      .arg(Native(QFileInfo(kept->journalPath).absolutePath()), kept->journalError)
+                : QStringLiteral("Raden för protokollet kunde inte skrivas i %1: %2.")
+                      .arg(Native(kept->journalPath), kept->journalError);
+        if (allWaits && kept->pendingError.isEmpty()) {
+            text += QStringLiteral(" Protokollet har lagts undan i %1 och sparas vid nästa "
+                                   "utskrift eller nästa start.")
+                        .arg(Native(kept->pendingStore));
+        } else if (kept->pendingError.isEmpty()) {
             text += QStringLiteral(" Den har lagts undan i %1 och skrivs vid nästa utskrift "
                                    "eller nästa start.")
                         .arg(Native(kept->pendingStore));
@@ -62,6 +107,15 @@ PrintMessage MessageAfterPrint(print::PrintOutcome outcome, const archive::KeepR
                         .arg(Native(kept->pendingStore), kept->pendingError);
         }
         problems.append(text);
+    }
+    if (!kept->notUtf8Journal.isEmpty()) {
+        problems.append(QStringLiteral("Journalen %1 har sparats i en annan teckenkodning än "
+                                       "UTF-8 (troligen av ett kalkylprogram). Den lämnas som den "
+                                       "är, och nya rader skrivs i stället i %2.")
+                            .arg(Native(kept->notUtf8Journal), Native(kept->journalPath)));
+    }
+    if (!kept->damagedRows.isEmpty()) {
+        problems.append(DamagedRowsText(kept->damagedRows));
     }
     QStringList paragraphs = problems;
     if (kept->firstCopy) {

@@ -40,13 +40,32 @@ struct ArchiveRig {
     }
     QString Folder() const { return dir.filePath(QStringLiteral("Läckageprovning")); }
     QString Journal() const { return Folder() + QStringLiteral("/protokoll.csv"); }
-    QString PendingStore() const { return dir.filePath(QStringLiteral("data/pending.json")); }
+    QString PendingStore() const { return dir.filePath(QStringLiteral("data/pending")); }
+    // The rows waiting in the store, by file name.
+    QStringList Waiting() const {
+        return QDir(PendingStore()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
 
     QTemporaryDir dir;
     QString mounted; // a file system of the test's own, given up with the rig
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<archive::ProtocolArchive> archive;
 };
+
+// A round flue as the window shows it under Swedish settings: 2026-12-12 14:05, 200 mm, 2.5 m,
+// 12.34 m2, leak flow 2.5 l/s, limit 0.50 l/s.
+inline print::ProtocolFields RoundFlue(const QString& fastighet, const QString& anm = QString()) {
+    return {fastighet,
+            QStringLiteral("2026-12-12  14:05"),
+            QStringLiteral("200 mm"),
+            QString(),
+            QString(),
+            QStringLiteral(" 2,5 m"),
+            QStringLiteral("12,34 m2"),
+            QStringLiteral("2,5 l/s"),
+            QStringLiteral("0,50 l/s"),
+            anm};
+}
 
 // Every file below the folder, relative, sorted.
 inline QStringList FilesBelow(const QString& folder) {

@@ -5,9 +5,17 @@
 #include "PrivateMounts.h"
 #include "ProtocolFileName.h"
 
+#include "Journal.h"
+#include "JournalRow.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -16,23 +24,22 @@ namespace {
 const QDateTime PrintedAt(QDate(2026, 12, 13), QTime(9, 42, 7));
 
 print::ProtocolFields Fields(const QString& fastighet, const QString& anm = QString()) {
-    return {fastighet,
-            QStringLiteral("2026-12-12  14:05"),
-            QStringLiteral("200 mm"),
-            QString(),
-            QString(),
-            QStringLiteral(" 2,5 m"),
-            QStringLiteral("12,34 m2"),
-            QStringLiteral("2,5 l/s"),
-            QStringLiteral("0,50 l/s"),
-            anm};
+    return RoundFlue(fastighet, anm);
 }
 
 archive::PrintedProtocol Protocol(const print::ProtocolFields& fields,
                                   const QDateTime& printedAt = PrintedAt) {
     return {print::ComposeProtocolPage(fields, printedAt.date()), fields, printedAt,
-            print::DefaultPageGeometry()};
+            print::DefaultPageGeometry(), QStringLiteral("utskrivet på Kontoret")};
 }
+
+const QStringList Header{"Utskriven",          "Tidpunkt för mätning",
+                         "Meddelande",         "Fastighetsbeteckning",
+                         "Diameter (mm)",      "Sida A (mm)",
+                         "Sida B (mm)",        "Skorstenslängd (m)",
+                         "Skorstensarea (m2)", "Läckflöde (l/s)",
+                         "Flödesgräns (l/s)",  "Anmärkning",
+                         "Utskrift",           "PDF-fil"};
 
 QString Stem(const QString& designation) {
     return archive::ProtocolFileStem(PrintedAt, designation);
@@ -50,6 +57,15 @@ private slots:
     void sameMinuteNeverOverwrites();
     void journalRowsReadBack_data();
     void journalRowsReadBack();
+    void cellsASpreadsheetReads_data();
+    void cellsASpreadsheetReads();
+    void appendsWithoutRewriting();
+    void journalInAnotherEncodingIsLeftAlone();
+    void waitingRowIsWrittenOnce();
+    void rowOfAnIdNowAnotherProgramsIsKept();
+    void damagedWaitingRowIsKeptBeside();
+    void pdfIsAnArchivalDocument();
+    void heldUpCopyStaysAsideAtTheEnd();
     void settingsFallBackOnTheMachineWideDefault_data();
     void settingsFallBackOnTheMachineWideDefault();
     void offKeepsNothing();
@@ -181,17 +197,217 @@ void TestArchive::journalRowsReadBack() {
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
                              "Utskriven;"));
     QVERIFY(bytes.endsWith("\r\n"));
-    QCOMPARE(
-        ReadCsv(bytes),
-        (QList<QStringList>{
-            {"Utskriven", "Tidpunkt för mätning", "Fastighetsbeteckning", "Diameter", "Sida A",
-             "Sida B", "Skorstenslängd", "Skorstensarea", "Läckflöde", "Flödesgräns", "Anmärkning",
-             "PDF-fil"},
-            {"2026-12-13 09:42", "2026-12-12  14:05", "Förra", "200 mm", "", "", "2,5 m",
-             "12,34 m2", "2,5 l/s", "0,50 l/s", "", QFileInfo(first.pdfPath).fileName()},
-            {"2026-12-13 10:42", "2026-12-12  14:05", fastighetInRow, "200 mm", "", "", "2,5 m",
-             "12,34 m2", "2,5 l/s", "0,50 l/s", anmInRow, QFileInfo(kept.pdfPath).fileName()},
-        }));
+    QCOMPARE(ReadCsv(bytes), (QList<QStringList>{
+                                 Header,
+                                 {"2026-12-13 09:42", "2026-12-12 14:05", "", "Förra", "200", "",
+                                  "", "2,5", "12,34", "2,5", "0,50", "", "utskrivet på Kontoret",
+                                  QFileInfo(first.pdfPath).fileName()},
+                                 {"2026-12-13 10:42", "2026-12-12 14:05", "", fastighetInRow, "200",
+                                  "", "", "2,5", "12,34", "2,5", "0,50", anmInRow,
+                                  "utskrivet på Kontoret", QFileInfo(kept.pdfPath).fileName()},
+                             }));
+}
+
+void TestArchive::cellsASpreadsheetReads_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("Swedish decimal comma") << "2,5 m"
+                                           << "m"
+                                           << "2,5";
+    QTest::newRow("English decimal point") << "0.50 l/s"
+                                           << "l/s"
+                                           << "0,50";
+    QTest::newRow("whole number") << "200 mm"
+                                  << "mm"
+                                  << "200";
+    QTest::newRow("leading spaces, no space before the unit") << "  12,34m2"
+                                                              << "m2"
+                                                              << "12,34";
+    QTest::newRow("bare number") << "7,5"
+                                 << "l/s"
+                                 << "7,5";
+    QTest::newRow("negative: a number, not a formula") << "-0,5 l/s"
+                                                       << "l/s"
+                                                       << "-0,5";
+    QTest::newRow("empty box: empty cell") << ""
+                                           << "mm"
+                                           << "";
+    QTest::newRow("another unit: as typed") << "250 cm"
+                                            << "m"
+                                            << "250 cm";
+    QTest::newRow("words: as typed") << "ca 3 m"
+                                     << "m"
+                                     << "ca 3 m";
+    QTest::newRow("formula typed into a value box stays text") << "=1+1"
+                                                               << "m"
+                                                               << "'=1+1";
+}
+
+void TestArchive::cellsASpreadsheetReads() {
+    QFETCH(QString, shown);
+    QFETCH(QString, unit);
+    QFETCH(QString, cell);
+    QCOMPARE(archive::NumberCell(shown, unit), cell);
+}
+
+void TestArchive::appendsWithoutRewriting() {
+    ArchiveRig rig;
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Först"))));
+    // A last row cut short (a power cut while it was written): the next row starts on its own.
+    QFile journal(rig.Journal());
+    QVERIFY(journal.open(QIODevice::Append));
+    journal.write("2026-12-13 09:40;avbruten");
+    journal.close();
+    const QByteArray before = Contents(rig.Journal());
+    struct stat old {};
+    QCOMPARE(::stat(QFile::encodeName(rig.Journal()).constData(), &old), 0);
+
+    const auto kept =
+        rig.archive->Keep(Protocol(Fields(QStringLiteral("Sedan")), PrintedAt.addSecs(60)));
+    QCOMPARE(kept.journalError, QString());
+    const QByteArray after = Contents(rig.Journal());
+    QVERIFY(after.startsWith(before));
+    struct stat now {};
+    QCOMPARE(::stat(QFile::encodeName(rig.Journal()).constData(), &now), 0);
+    QCOMPARE(now.st_ino, old.st_ino); // the same file, added to, not a new one renamed into place
+    const QList<QStringList> rows = ReadCsv(after);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2], (QStringList{"2026-12-13 09:40", "avbruten"}));
+    QCOMPARE(rows[3].value(3), QStringLiteral("Sedan"));
+    QCOMPARE(FilesBelow(rig.Folder()).filter(QStringLiteral("lock")), QStringList());
+}
+
+void TestArchive::journalInAnotherEncodingIsLeftAlone() {
+    ArchiveRig rig;
+    QDir().mkpath(rig.Folder());
+    // As a spreadsheet program saves it in Windows-1252: no byte order mark, "ä" as one byte.
+    const QByteArray saved =
+        "Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;Kv. G\xE4ddan 1\r\n";
+    QFile journal(rig.Journal());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(saved);
+    journal.close();
+
+    const auto first = rig.archive->Keep(Protocol(Fields(QStringLiteral("Ny rad"))));
+    const auto second =
+        rig.archive->Keep(Protocol(Fields(QStringLiteral("Nästa")), PrintedAt.addSecs(60)));
+    QCOMPARE(Contents(rig.Journal()), saved);
+    const QString beside = rig.Folder() + QStringLiteral("/protokoll (2).csv");
+    QCOMPARE(first.journalPath, beside);
+    QCOMPARE(first.notUtf8Journal, rig.Journal());
+    QCOMPARE(second.journalPath, beside);
+    QCOMPARE(second.notUtf8Journal, QString()); // said once, when the new journal began
+    const QList<QStringList> rows = ReadCsv(Contents(beside));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], Header);
+    QCOMPARE(rows[1].value(3), QStringLiteral("Ny rad"));
+}
+
+void TestArchive::waitingRowIsWrittenOnce() {
+    ArchiveRig rig;
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
+    // The journal cannot be opened: the row waits, its PDF is in place.
+    QVERIFY(QFile::rename(rig.Journal(), rig.Journal() + ".kept"));
+    QVERIFY(QDir().mkdir(rig.Journal()));
+    const auto waiting =
+        rig.archive->Keep(Protocol(Fields(QStringLiteral("Väntar")), PrintedAt.addSecs(60)));
+    QVERIFY(!waiting.journalError.isEmpty());
+    QCOMPARE(rig.Waiting().size(), 1);
+    // As if the row had reached the journal just before a crash took the program.
+    QVERIFY(QDir().rmdir(rig.Journal()));
+    QVERIFY(QFile::rename(rig.Journal() + ".kept", rig.Journal()));
+    QVERIFY(archive::AppendToJournal(rig.Journal(),
+                                     archive::JournalLine(archive::JournalCells(
+                                         Fields(QStringLiteral("Väntar")), PrintedAt.addSecs(60),
+                                         QStringLiteral("utskrivet på Kontoret"),
+                                         QFileInfo(waiting.pdfPath).fileName())))
+                .isEmpty());
+
+    rig.Restart();
+    const auto flushed = rig.archive->FlushPending();
+    QCOMPARE(flushed.damagedRows, QStringList());
+    QCOMPARE(rig.Waiting(), QStringList());
+    QStringList designations;
+    for (const QStringList& row : ReadCsv(Contents(rig.Journal())).mid(1)) {
+        designations.append(row.value(3));
+    }
+    QCOMPARE(designations, (QStringList{"Före", "Väntar"}));
+}
+
+// A crashed program's process id may since belong to another program (here a "sleep"): its rows
+// are kept all the same.
+void TestArchive::rowOfAnIdNowAnotherProgramsIsKept() {
+    ArchiveRig rig;
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
+    QVERIFY(QFile::rename(rig.Journal(), rig.Journal() + ".kept"));
+    QVERIFY(QDir().mkdir(rig.Journal()));
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Väntar")), PrintedAt.addSecs(60)));
+    QVERIFY(QDir().rmdir(rig.Journal()));
+    QVERIFY(QFile::rename(rig.Journal() + ".kept", rig.Journal()));
+    QCOMPARE(rig.Waiting().size(), 1);
+    const QString entry = rig.PendingStore() + QLatin1Char('/') + rig.Waiting().first();
+    QByteArray json = Contents(entry);
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(other.waitForStarted());
+    json.replace(QByteArray("\"owner\":") + QByteArray::number(QCoreApplication::applicationPid()),
+                 QByteArray("\"owner\":") + QByteArray::number(other.processId()));
+    QVERIFY(json.contains(QByteArray("\"owner\":") + QByteArray::number(other.processId())));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+
+    rig.Restart();
+    rig.archive->FlushPending();
+    other.kill();
+    other.waitForFinished();
+    QCOMPARE(rig.Waiting(), QStringList());
+    QCOMPARE(ReadCsv(Contents(rig.Journal())).size(), 3);
+}
+
+void TestArchive::damagedWaitingRowIsKeptBeside() {
+    ArchiveRig rig;
+    QDir().mkpath(rig.PendingStore());
+    const QString damaged = rig.PendingStore() + QStringLiteral("/20261213094200000-abc.json");
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"folder\": \"/x\", \"cel");
+    file.close();
+    rig.Restart();
+    const auto flushed = rig.archive->FlushPending();
+    QCOMPARE(flushed.damagedRows, QStringList{damaged + QStringLiteral(".beskadigad")});
+    QCOMPARE(Contents(damaged + QStringLiteral(".beskadigad")),
+             QByteArray("{\"folder\": \"/x\", \"cel"));
+    // Told once: the next print keeps its copy and says nothing more of it.
+    const auto kept = rig.archive->Keep(Protocol(Fields(QStringLiteral("Sedan"))));
+    QCOMPARE(kept.damagedRows, QStringList());
+    QVERIFY(!kept.pdfPath.isEmpty());
+}
+
+void TestArchive::pdfIsAnArchivalDocument() {
+    ArchiveRig rig;
+    const auto kept = rig.archive->Keep(Protocol(Fields(QStringLiteral("Kv. Eken 4\nByggnad B"))));
+    QString info;
+    for (const QStringList& arguments : {QStringList{kept.pdfPath}, {"-meta", kept.pdfPath}}) {
+        QProcess pdfinfo;
+        pdfinfo.start(QStringLiteral("pdfinfo"), arguments);
+        if (!pdfinfo.waitForFinished(30000) || pdfinfo.exitCode() != 0) {
+            QSKIP("pdfinfo (poppler-utils) is not there");
+        }
+        info += QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    }
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title: +Kv. Eken 4, Byggnad B\\n"))),
+             qPrintable(info));
+    QVERIFY2(
+        info.contains(QRegularExpression(QStringLiteral("Creator: +lackprov \\d+\\.\\d+\\.\\d+"))),
+        qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("CreationDate: +\\S"))),
+             qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("pdfaid:part")) &&
+                 info.contains(QStringLiteral("pdfaid:conformance")),
+             qPrintable(info));
 }
 
 void TestArchive::settingsFallBackOnTheMachineWideDefault_data() {
@@ -240,8 +456,8 @@ void TestArchive::offKeepsNothing() {
 void TestArchive::faultKeepsTheRowForLater_data() {
     QTest::addColumn<Breakage>("breakIt");
     QTest::addColumn<Breakage>("mendIt");
-    QTest::addColumn<bool>("pdfKept");
-    QTest::addColumn<bool>("byRestart"); // the waiting row is written at the next start
+    QTest::addColumn<bool>("pdfAtOnce"); // else the PDF waits with its row
+    QTest::addColumn<bool>("byRestart"); // the waiting protocol is kept at the next start
 
     // Any user: the folder is gone, and a file stands where it should be made again.
     QTest::newRow("folder missing, not creatable") << Breakage([](ArchiveRig& rig) {
@@ -302,7 +518,7 @@ void TestArchive::faultKeepsTheRowForLater_data() {
 void TestArchive::faultKeepsTheRowForLater() {
     QFETCH(Breakage, breakIt);
     QFETCH(Breakage, mendIt);
-    QFETCH(bool, pdfKept);
+    QFETCH(bool, pdfAtOnce);
     QFETCH(bool, byRestart);
     ArchiveRig rig;
     const QString mnt = rig.dir.filePath(QStringLiteral("mnt"));
@@ -330,17 +546,17 @@ void TestArchive::faultKeepsTheRowForLater() {
     QVERIFY(!failed.journalError.isEmpty());
     QCOMPARE(failed.pendingStore, rig.PendingStore());
     QCOMPARE(failed.pendingError, QString());
-    QCOMPARE(!failed.pdfPath.isEmpty(), pdfKept);
-    QCOMPARE(failed.pdfError.isEmpty(), pdfKept);
+    QCOMPARE(!failed.pdfPath.isEmpty(), pdfAtOnce);
+    QCOMPARE(failed.pdfError, QString());
     // Nothing half-written: no temporary file left, the journal as it was.
     QStringList expected = filesBefore;
-    if (pdfKept) {
+    if (pdfAtOnce) {
         expected.append(QDir(folder).relativeFilePath(failed.pdfPath));
         expected.sort();
     }
     QCOMPARE(FilesBelow(folder), expected);
     QCOMPARE(Contents(journal), journalBefore);
-    QVERIFY(QFileInfo::exists(rig.PendingStore()));
+    QCOMPARE(rig.Waiting().size(), 1);
 
     error = mendIt(rig);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -352,12 +568,39 @@ void TestArchive::faultKeepsTheRowForLater() {
         rig.archive->Keep(Protocol(Fields(QStringLiteral("Efter")), PrintedAt.addSecs(120)));
     QCOMPARE(after.journalError, QString());
     QVERIFY(!after.pdfPath.isEmpty());
-    QVERIFY(!QFileInfo::exists(rig.PendingStore()));
+    QCOMPARE(rig.Waiting(), QStringList());
     QStringList designations;
     for (const QStringList& row : ReadCsv(Contents(after.journalPath)).mid(1)) {
-        designations.append(row.value(2));
+        designations.append(row.value(3));
+        // The protocol that waited has its PDF too.
+        QVERIFY2(Contents(folder + QStringLiteral("/2026/") + row.last()).startsWith("%PDF-"),
+                 qPrintable(row.last()));
     }
     QCOMPARE(designations, (QStringList{"Före", "Under felet", "Efter"}));
+}
+
+// A copy held up past the bound at the program's end (another PC holds the journal): the end
+// comes all the same, and the protocol is on disk, aside, for the next start.
+void TestArchive::heldUpCopyStaysAsideAtTheEnd() {
+    ArchiveRig rig;
+    rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
+    QLockFile held(rig.Folder() + QStringLiteral("/protokoll.csv.lock"));
+    QVERIFY(held.tryLock(0));
+    {
+        archive::ProtocolArchive ending(*rig.settings, rig.PendingStore(), 200);
+        ending.KeepInBackground(Protocol(Fields(QStringLiteral("Sist")), PrintedAt.addSecs(60)),
+                                [](const archive::KeepResult& /*kept*/) {
+                                    QFAIL("no result is handed back after the end");
+                                });
+    }
+    QCOMPARE(ReadCsv(Contents(rig.Journal())).size(), 2);
+    QCOMPARE(rig.Waiting().size(), 1);
+    // The thread let go is still waiting for the journal: in the program the end of the process
+    // stops it; here it goes on, and keeps the protocol once the journal is free.
+    held.unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Waiting(), QStringList(), 30000);
+    QCOMPARE(ReadCsv(Contents(rig.Journal())).size(), 3);
+    QCoreApplication::processEvents();
 }
 
 int main(int argc, char** argv) {

@@ -61,6 +61,8 @@ private slots:
 
         const qsizetype before = cups_.SpooledDocuments().size();
         form.findChild<QPushButton*>(QStringLiteral("cmdSkrivUt"))->click();
+        QVERIFY(rig.archive->WaitUntilIdle(JobTimeoutMs));
+        QCoreApplication::sendPostedEvents();
         const QString error = cups_.WaitUntilNoJobsPending(JobTimeoutMs);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QStringList spooled = cups_.SpooledDocuments().mid(before);
@@ -72,6 +74,9 @@ private slots:
         const QString printed = LayoutText(spooled[0]);
         QVERIFY2(printed.contains(QStringLiteral("Sida A och B:")), qPrintable(printed));
         QCOMPARE(LayoutText(copy).split(QLatin1Char('\n')), printed.split(QLatin1Char('\n')));
+        // The journal names the queue the page went to.
+        QCOMPARE(ReadCsv(Contents(rig.Journal())).value(1).value(12),
+                 QStringLiteral("utskrivet på ") + Queue);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QTest>
 
 namespace {
@@ -26,13 +27,24 @@ struct ArchivingWindow {
     void Open() {
         f.form =
             std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, rig.archive.get());
+        f.form->KeepWaitingCopies(); // as the program does at its start
         f.form->show();
         f.Click("cmdAnslut");
+        Settle();
     }
     void Restart() {
         f.form.reset();
         rig.Restart();
         Open();
+    }
+    // Skriv ut, and the copy's message once the archive has kept it.
+    void Print() {
+        f.Click("cmdSkrivUt");
+        Settle();
+    }
+    void Settle() {
+        QVERIFY(rig.archive->WaitUntilIdle(30000));
+        QCoreApplication::sendPostedEvents();
     }
     void Type(const char* name, const QString& text) {
         f.Control<QPlainTextEdit>(name)->setPlainText(text);
@@ -47,6 +59,22 @@ struct ArchivingWindow {
     WindowFixture f;
 };
 
+// Whether the window gets painted when asked to, now.
+bool Paints(QWidget* window) {
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+    window->update();
+    QCoreApplication::processEvents();
+    window->removeEventFilter(&counter);
+    return counter.paints > 0;
+}
+
 void ClickOk(ArchiveDialog* dialog) {
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 }
@@ -59,11 +87,10 @@ private slots:
     void rowHoldsWhatTheWindowShows_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden)
-                                 << QStringList{"200 mm",   "",        "",        "2,5 m",
-                                                "12,34 m2", "2,5 l/s", "0,50 l/s"};
-        QTest::newRow("C") << QLocale::c() << QStringList{"200 mm",   "",        "",        "2.5 m",
-                                                          "12.34 m2", "2.5 l/s", "0.50 l/s"};
+        // The same numbers whatever the PC's language: a decimal comma.
+        const QStringList values{"200", "", "", "2,5", "12,34", "2,5", "0,50"};
+        QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden) << values;
+        QTest::newRow("C") << QLocale::c() << values;
     }
 
     void rowHoldsWhatTheWindowShows() {
@@ -73,8 +100,8 @@ private slots:
         ArchivingWindow w;
         w.Type("txtFastighet", QStringLiteral("Kv. \"Eken\"; 4\nByggnad B"));
         w.Type("txtAnm", QStringLiteral("Tät;\ngodkänd"));
-        w.f.Click("cmdSkrivUt");
-        w.f.Click("cmdSkrivUt");
+        w.Print();
+        w.Print();
         QLocale::setDefault(QLocale::c());
 
         QCOMPARE(w.f.printer.pages.size(), 2);
@@ -83,8 +110,8 @@ private slots:
             FilesBelow(w.rig.Folder()),
             (QStringList{"2010/" + name + " (2).pdf", "2010/" + name + ".pdf", "protokoll.csv"}));
         const QStringList row =
-            QStringList{"2010-03-07 09:45", "2010-03-07  09:45", "Kv. \"Eken\"; 4 Byggnad B"} +
-            values + QStringList{"Tät; godkänd", name + ".pdf"};
+            QStringList{"2010-03-07 09:45", "2010-03-07 09:45", "", "Kv. \"Eken\"; 4 Byggnad B"} +
+            values + QStringList{"Tät; godkänd", "utskrivet", name + ".pdf"};
         QCOMPARE(w.Rows().value(0), row);
         QCOMPARE(w.Rows().value(1).last(), name + " (2).pdf");
         // Once, and only after the first copy: where the copies go and how to turn them off.
@@ -98,7 +125,7 @@ private slots:
 
     void faultCostsOneMessageAndNoPaper() {
         ArchivingWindow w;
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         // The folder is gone, and a file stands where it would be made again.
         QVERIFY(QDir().rename(w.rig.Folder(), w.rig.Folder() + QStringLiteral(".kept")));
         QFile blocker(w.rig.Folder());
@@ -106,29 +133,33 @@ private slots:
         blocker.close();
         w.f.dialogs.printNotes.clear();
 
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         QCOMPARE(w.f.printer.pages.size(), 2);
         QCOMPARE(w.f.dialogs.printNotes, QStringList());
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         const QString message = w.f.dialogs.printProblems[0];
-        QVERIFY2(message.startsWith(QStringLiteral("PDF-kopian kunde inte sparas i ")),
+        QVERIFY2(message.startsWith(QStringLiteral("PDF-kopian och raden för protokollet kunde "
+                                                   "inte sparas i ") +
+                                    QDir::toNativeSeparators(w.rig.Folder())),
                  qPrintable(message));
-        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Journal())), qPrintable(message));
         QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.PendingStore())),
                  qPrintable(message));
 
         QVERIFY(QFile::remove(w.rig.Folder()));
         QVERIFY(QDir().rename(w.rig.Folder() + QStringLiteral(".kept"), w.rig.Folder()));
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         QCOMPARE(w.Rows().size(), 3);
-        QCOMPARE(w.Rows()[1].last(), QString()); // its PDF could not be saved
+        // The protocol that waited is kept whole, its PDF too, in its turn.
+        QCOMPARE(w.Rows()[1].last(),
+                 QStringLiteral("2010-03-07 0945 Fastighetsbeteckning (2).pdf"));
+        QCOMPARE(w.rig.Waiting(), QStringList());
     }
 
     void withoutDefaultPrinterThePdfIsNamed() {
         ArchivingWindow w;
         w.f.printer.outcome = print::PrintOutcome::NoDefaultPrinter;
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         const QString pdf = w.rig.Folder() + QStringLiteral("/2010/2010-03-07 0945 "
                                                             "Fastighetsbeteckning.pdf");
         QVERIFY(Contents(pdf).startsWith("%PDF-"));
@@ -141,6 +172,95 @@ private slots:
                      QDir::toNativeSeparators(pdf)),
                  qPrintable(message));
         QCOMPARE(w.f.dialogs.printNotes, QStringList());
+        QCOMPARE(w.Rows().value(0).value(12), QStringLiteral("ingen skrivare"));
+    }
+
+    void journalInAnotherEncodingIsNamedWithTheNewOne() {
+        ArchivingWindow w;
+        QDir().mkpath(w.rig.Folder());
+        QFile journal(w.rig.Journal());
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;G\xE4ddan\r\n");
+        journal.close();
+        w.Print();
+        QCOMPARE(w.f.dialogs.printProblems.size(), 1);
+        const QString message = w.f.dialogs.printProblems[0];
+        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Journal())), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Folder() + "/protokoll (2).csv")),
+                 qPrintable(message));
+        QVERIFY(!Contents(w.rig.Journal()).contains("Fastighetsbeteckning.pdf"));
+    }
+
+    // Another program holds the journal (a PC on the same share, a stuck network folder): the
+    // click and the start return at once and the window paints; the copy waits its turn. Were
+    // the window's thread the one that waited, the copy would be done (with an error) by the time
+    // the click returned.
+    void windowNeverWaitsForTheFolder() {
+        ArchivingWindow w;
+        w.Print();
+        QLockFile held(w.rig.Folder() + QStringLiteral("/protokoll.csv.lock"));
+        QVERIFY(held.tryLock(0));
+
+        w.f.Click("cmdSkrivUt");
+        QCOMPARE(w.f.printer.pages.size(), 2); // the paper went
+        QVERIFY(!w.rig.archive->WaitUntilIdle(0));
+        QVERIFY(Paints(w.f.form.get()));
+        QCOMPARE(w.f.dialogs.printProblems, QStringList());
+
+        held.unlock();
+        w.Settle();
+        QCOMPARE(w.Rows().size(), 2);
+        QCOMPARE(w.f.dialogs.printProblems, QStringList());
+
+        // A protocol left waiting (the journal could not be opened), and the program started anew
+        // while the journal is held: the start hands the waiting protocol over and opens at once.
+        QVERIFY(QFile::rename(w.rig.Journal(), w.rig.Journal() + ".kept"));
+        QVERIFY(QDir().mkdir(w.rig.Journal()));
+        w.Print();
+        QCOMPARE(w.rig.Waiting().size(), 1);
+        QVERIFY(QDir().rmdir(w.rig.Journal()));
+        QVERIFY(QFile::rename(w.rig.Journal() + ".kept", w.rig.Journal()));
+        w.f.form.reset();
+        w.rig.Restart();
+        QVERIFY(held.tryLock(0));
+        w.f.form = std::make_unique<Form1>(w.f.link, w.f.platform, w.f.printer, w.f.dialogs,
+                                           w.rig.archive.get());
+        w.f.form->KeepWaitingCopies();
+        w.f.form->show();
+        QVERIFY(!w.rig.archive->WaitUntilIdle(0));
+        QVERIFY(Paints(w.f.form.get()));
+
+        held.unlock();
+        w.Settle();
+        QCOMPARE(w.Rows().size(), 3);
+        QCOMPARE(w.rig.Waiting(), QStringList());
+    }
+
+    void damagedWaitingRowIsNamedAtTheStart() {
+        ArchivingWindow w;
+        QDir().mkpath(w.rig.PendingStore());
+        const QString damaged = w.rig.PendingStore() + QStringLiteral("/20261213094200000-x.json");
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("inte json");
+        file.close();
+        w.Restart();
+        QCOMPARE(w.f.dialogs.printProblems.size(), 1);
+        QVERIFY2(w.f.dialogs.printProblems[0].contains(
+                     QDir::toNativeSeparators(damaged + QStringLiteral(".beskadigad"))),
+                 qPrintable(w.f.dialogs.printProblems[0]));
+        QCOMPARE(Contents(damaged + QStringLiteral(".beskadigad")), QByteArray("inte json"));
+    }
+
+    void copyBeingKeptIsFinishedAtTheEnd() {
+        ArchivingWindow w;
+        w.Type("txtFastighet", QStringLiteral("Sist"));
+        w.f.Click("cmdSkrivUt");
+        w.f.form.reset();
+        w.rig.archive.reset(); // as at the program's end
+        QCOMPARE(w.Rows().size(), 1);
+        QCOMPARE(w.Rows()[0].value(3), QStringLiteral("Sist"));
+        QCOMPARE(w.rig.Waiting(), QStringList());
     }
 
     void dialogGovernsTheNextPrintAndTheNextStart() {
@@ -156,7 +276,7 @@ private slots:
         ClickOk(dialog);
         QTRY_VERIFY(!w.f.form->findChild<ArchiveDialog*>());
 
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         QCOMPARE(w.f.printer.pages.size(), 1);
         QVERIFY(!QFileInfo::exists(w.rig.Folder()));
         QCOMPARE(w.f.dialogs.printNotes, QStringList());
@@ -167,7 +287,7 @@ private slots:
         dialog->findChild<QLineEdit*>(QStringLiteral("txtArchiveFolder"))
             ->setText(QDir::toNativeSeparators(elsewhere));
         ClickOk(dialog);
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         QCOMPARE(FilesBelow(elsewhere),
                  (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning.pdf", "protokoll.csv"}));
 
@@ -179,7 +299,7 @@ private slots:
         dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"))->setChecked(false);
         ClickOk(dialog);
         w.Restart();
-        w.f.Click("cmdSkrivUt");
+        w.Print();
         QCOMPARE(FilesBelow(elsewhere).size(), 2);
     }
 };

@@ -1,0 +1,105 @@
+// The cost of keeping one protocol (its PDF, its row kept aside, the PDF and the row written and
+// synced) with a journal of 0, 10 000 and 100 000 rows already in it: the rows are only ever
+// added at the end, so the cost must not grow with the journal. Three archive folders, kept into
+// in turn so that all three medians see the same machine. Prints one line.
+//   bench_keep [rounds]
+
+#include "Journal.h"
+#include "JournalRow.h"
+#include "Median.h"
+#include "ProtocolArchive.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QDateTime PrintedAt(QDate(2026, 12, 13), QTime(9, 42));
+
+print::ProtocolFields Fields(int n) {
+    return {QStringLiteral("Storgatan %1, Sundsvall").arg(n),
+            QStringLiteral("2026-12-12  14:05"),
+            QStringLiteral("200 mm"),
+            {},
+            {},
+            QStringLiteral("8,5 m"),
+            QStringLiteral("0,03 m2"),
+            QStringLiteral("1,2 l/s"),
+            QStringLiteral("2,00 l/s"),
+            QStringLiteral("Tät.")};
+}
+
+// A journal of that many rows, as years of printing leave it.
+bool WriteJournal(const QString& folder, int rows) {
+    if (rows == 0) {
+        return true;
+    }
+    QByteArray bytes = QByteArray("\xEF\xBB\xBF") + archive::JournalLine(archive::JournalHeader());
+    for (int i = 0; i < rows; ++i) {
+        bytes += archive::JournalLine(archive::JournalCells(
+            Fields(i), PrintedAt.addDays(-i / 10), QStringLiteral("utskrivet på Kontoret"),
+            QStringLiteral("2026-12-13 0942 Storgatan %1, Sundsvall.pdf").arg(i)));
+    }
+    QFile journal(folder + QStringLiteral("/protokoll.csv"));
+    return journal.open(QIODevice::WriteOnly) && journal.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    const int sizes[] = {0, 10000, 100000};
+
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/lackprov-bench-keep-XXXXXX"));
+    QSettings settings(dir.filePath(QStringLiteral("lackprov.conf")), QSettings::IniFormat);
+    std::vector<std::unique_ptr<archive::ProtocolArchive>> archives;
+    std::vector<QString> folders;
+    for (const int rows : sizes) {
+        folders.push_back(dir.filePath(QStringLiteral("arkiv-%1").arg(rows)));
+        QDir().mkpath(folders.back());
+        if (!WriteJournal(folders.back(), rows)) {
+            std::printf("(f) keep one copy: not measured, the journal could not be written\n");
+            return 1;
+        }
+        archives.push_back(std::make_unique<archive::ProtocolArchive>(
+            settings, dir.filePath(QStringLiteral("pending-%1").arg(rows))));
+    }
+
+    std::vector<std::vector<double>> ms(std::size(sizes));
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            archives[i]->Settings().SetFolder(folders[i]);
+            const print::ProtocolFields fields = Fields(round);
+            const archive::PrintedProtocol protocol{
+                print::ComposeProtocolPage(fields, PrintedAt.date()), fields,
+                PrintedAt.addSecs(60 * round), print::DefaultPageGeometry(),
+                QStringLiteral("utskrivet på Kontoret")};
+            const auto start = std::chrono::steady_clock::now();
+            const archive::KeepResult kept = archives[i]->Keep(protocol);
+            const auto end = std::chrono::steady_clock::now();
+            if (kept.pdfPath.isEmpty() || !kept.journalError.isEmpty()) {
+                std::printf("(f) keep one copy: not kept (%s%s)\n", qPrintable(kept.pdfError),
+                            qPrintable(kept.journalError));
+                return 1;
+            }
+            ms[i].push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+    }
+    const double empty = Median(ms[0]);
+    std::printf("(f) keep one copy (PDF drawn, kept aside, PDF and row written and synced) with a "
+                "journal of 0 / 10 000 / 100 000 rows, median of %d each, in turn: %.1f / %.1f / "
+                "%.1f ms; ratio 10 000 : 0 %.2f, 100 000 : 0 %.2f (target <= 1.2)\n",
+                rounds, empty, Median(ms[1]), Median(ms[2]), Median(ms[1]) / empty,
+                Median(ms[2]) / empty);
+    return 0;
+}
