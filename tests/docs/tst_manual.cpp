@@ -36,7 +36,7 @@ const Source MessageSources[] = {
     {"archive/ProtocolArchive.cpp", Take::Reasons},
     {"archive/Journal.cpp", Take::Reasons},
     {"archive/PendingRows.cpp", Take::Reasons},
-    {"archive/AtomicFile.cpp", Take::Reasons},
+    {"archive/DurableFile.cpp", Take::Reasons},
 };
 
 QString SourceDir() {
