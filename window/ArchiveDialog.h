@@ -1,11 +1,18 @@
 #pragma once
-// "Protokollarkiv": whether a PDF copy and a journal row are kept of each printed protocol, and in
-// which folder. The settings change when the operator clicks OK.
+// "Protokollarkiv": the kept protocols found again, and where and whether they are kept. The list
+// reads the journal as it stands when the window opens, newest first, narrowed as the operator
+// types; Öppna hands a protocol's PDF to the PC's viewer, "Visa i mappen" shows it in the file
+// manager. The journal is only read, never changed. The settings change when the operator clicks
+// OK.
 
 #include <QDialog>
 
+class FileOpener;
+class KeptProtocolList;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QTableView;
 namespace archive {
 class ArchiveSettings;
 }
@@ -13,15 +20,28 @@ class ArchiveSettings;
 class ArchiveDialog : public QDialog {
     Q_OBJECT
 public:
-    ArchiveDialog(archive::ArchiveSettings& settings, QWidget* parent = nullptr);
+    ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& opener,
+                  QWidget* parent = nullptr);
 
     void accept() override;
 
 private:
+    void Filter(const QString& text);
+    void OpenProtocol();
+    void ShowProtocolInFolder();
+    // The row the buttons act on: the one marked, or the first shown; -1 when none is shown.
+    int CurrentRow() const;
+    void ShowCount();
     void ChooseFolder();
     void OpenFolder();
 
     archive::ArchiveSettings& settings_;
+    FileOpener& opener_;
+    KeptProtocolList* list_;
+    QLineEdit* search_;
+    QTableView* table_;
+    QLabel* status_;
+    QString journalError_;
     QCheckBox* keepCopies_;
     QLineEdit* folder_;
 };

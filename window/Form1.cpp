@@ -1,9 +1,10 @@
 #include "Form1.h"
 
-#include "ArchiveDialog.h"
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "PrintMessage.h"
 #include "ProtocolArchive.h"
+#include "WindowMenu.h"
 #include "ui_Form1.h"
 
 #include "Commands.h"
@@ -11,8 +12,6 @@
 #include "Platform.h"
 #include "ProtocolPrinter.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -22,29 +21,7 @@
 
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-
 namespace {
-
-// The instrument's pauses freeze the window; the cursor says so while they last, and only then:
-// never over a question or a message the operator has to answer.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-const QString ArchiveMenuText = QStringLiteral("Protokollarkiv…");
-
-#ifdef Q_OS_WIN
-// An entry of our own in the system menu: below the system's commands (0xF000 and up), a multiple
-// of 16 since Windows uses the low four bits of a system command itself.
-constexpr UINT ArchiveMenuCommand = 0x0010;
-#endif
 
 // A message in place of the time stamp can be wider than the box: it is drawn smaller rather than
 // cut, since a cut message ("nget instrument hittades") reads as a fault of its own.
@@ -116,16 +93,7 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     bind(ui_->cmdSkrivUt, &Form1::PrintProtocol);
     connect(ui_->cmdAvsluta, &QPushButton::clicked, this, &QWidget::close);
 
-    // The form has no menu bar and keeps its layout: the archive's settings are reached from a
-    // context menu on the window (the text boxes keep their own), and on Windows from the system
-    // menu too.
-    if (archive_ != nullptr) {
-        auto* openArchive = new QAction(ArchiveMenuText, this);
-        openArchive->setObjectName(QStringLiteral("actProtokollarkiv"));
-        connect(openArchive, &QAction::triggered, this, &Form1::OpenArchiveSettings);
-        addAction(openArchive);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
-    }
+    menu_ = new WindowMenu(*this, session_, archive_);
 }
 
 Form1::~Form1() = default;
@@ -133,6 +101,7 @@ Form1::~Form1() = default;
 void Form1::RunHandler(void (Form1::*handler)()) {
     if (!exited_) {
         (this->*handler)();
+        menu_->Refresh();
     }
 }
 
@@ -141,39 +110,6 @@ void Form1::closeEvent(QCloseEvent* event) {
         Exit();
     }
     event->accept();
-}
-
-#ifdef Q_OS_WIN
-void Form1::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (archive_ != nullptr && !systemMenuExtended_) {
-        systemMenuExtended_ = true;
-        HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, ArchiveMenuCommand,
-                    reinterpret_cast<const wchar_t*>(ArchiveMenuText.utf16()));
-    }
-}
-
-bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const auto* msg = static_cast<const MSG*>(message);
-    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
-        (msg->wParam & 0xFFF0) == ArchiveMenuCommand) {
-        OpenArchiveSettings();
-        *result = 0;
-        return true;
-    }
-    return QWidget::nativeEvent(eventType, message, result);
-}
-#endif
-
-void Form1::OpenArchiveSettings() {
-    if (findChild<ArchiveDialog*>() != nullptr) {
-        return;
-    }
-    auto* dialog = new ArchiveDialog(archive_->Settings(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
 }
 
 void Form1::ShowExchange(const instrument::Exchange& exchange) {

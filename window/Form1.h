@@ -15,6 +15,7 @@
 class Module1;
 class Platform;
 class Dialogs;
+class WindowMenu;
 namespace print {
 class ProtocolPrinter;
 }
@@ -41,6 +42,8 @@ public:
     std::int32_t MeasCount() const { return session_.MeasCount(); }
     const DebugLog& Log() const { return *log_; }
     bool HasExited() const { return exited_; }
+    // Draws what a command left to show.
+    void ShowExchange(const instrument::Exchange& exchange);
 
 signals:
     // The exit sequence has run; the program ends now.
@@ -48,10 +51,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-#ifdef Q_OS_WIN
-    void showEvent(QShowEvent* event) override;
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
 private:
     void Connect();
@@ -61,13 +60,10 @@ private:
     void Erase();
     void SendText();
     void PrintProtocol();
-    void OpenArchiveSettings();
     void Exit();
 
     // Runs a click handler unless the program is already on its way out.
     void RunHandler(void (Form1::*handler)());
-    // Draws what a command left to show.
-    void ShowExchange(const instrument::Exchange& exchange);
     void Display(const instrument::MeasurementDisplay& shown);
     void ShowBrowseButtons();
 
@@ -77,7 +73,7 @@ private:
     print::ProtocolPrinter& printer_;
     Dialogs& dialogs_;
     archive::ProtocolArchive* archive_;
-    bool systemMenuExtended_ = false;
+    WindowMenu* menu_;
     DebugLog* log_;
     bool exited_ = false;
 };

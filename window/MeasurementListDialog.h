@@ -1,0 +1,66 @@
+#pragma once
+// "Alla mätvärden": every measurement the instrument holds in one list, read one after the other
+// as browsing selects them, with a note of those already kept as a printed protocol. The reading
+// is the session's; each selection runs on a thread of its own while the list stays responsive,
+// and the operator's Avbryt takes effect after the measurement being read. Choosing a row (Enter,
+// double-click, Visa) closes the list with that measurement chosen.
+
+#include "JournalReader.h"
+#include "MeasurementSurvey.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QThread;
+
+class MeasurementListDialog final : public QDialog {
+    Q_OBJECT
+public:
+    enum ColumnIndex { Nr, MeasTime, Size, Langd, Area, Flode, Flodesgrans, Kept, ColumnCount };
+
+    // kept: the journal's entries, for the column that tells which measurements have a protocol.
+    // logged gets what each reading leaves for the debug log.
+    MeasurementListDialog(instrument::InstrumentSession& session,
+                          std::vector<archive::JournalEntry> kept,
+                          std::function<void(instrument::Exchange)> logged,
+                          QWidget* parent = nullptr);
+    ~MeasurementListDialog() override;
+
+    // The measurement chosen when the list was accepted; 0 when none was.
+    int ChosenNr() const { return chosenNr_; }
+    bool Reading() const { return worker_ != nullptr; }
+    const instrument::MeasurementSurvey& Survey() const { return survey_; }
+
+    void done(int result) override;
+
+private:
+    void ReadNext();
+    void OneRead();
+    void Stop();
+    void ShowRow(const instrument::SurveyRow& row);
+    void ShowProgress();
+    void Choose();
+    bool Choosable(int row) const;
+
+    instrument::MeasurementSurvey survey_;
+    std::vector<archive::JournalEntry> kept_;
+    std::function<void(instrument::Exchange)> logged_;
+    QThread* worker_ = nullptr;
+    instrument::Exchange lastExchange_;
+    bool stopRequested_ = false;
+    // What the operator asked for while a reading was under way: to close, or a row.
+    int closeWhenStopped_ = -1;
+    int chosenNr_ = 0;
+
+    QLabel* progress_;
+    QProgressBar* bar_;
+    QTableWidget* table_;
+    QPushButton* show_;
+    QPushButton* stop_;
+};
