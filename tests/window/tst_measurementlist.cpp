@@ -1,0 +1,297 @@
+// "Alla mätvärden" from the real window against the simulated instrument on a virtual clock: the
+// entry is offered after a Connect that found measurements, the list reads them while it stays
+// responsive and shows its progress, Avbryt stops after the measurement being read, and choosing
+// a row shows that measurement in the main window as browsing to it would, ready to print.
+
+#include "MeasurementListDialog.h"
+#include "WindowFixture.h"
+#include "WindowMenu.h"
+
+#include "MeasurementSurvey.h"
+#include "TraceLines.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+const QString Purge = QStringLiteral("FT_Purge(RX) -> 0");
+
+// Measurement n: taken on 2010-03-0n at 09:4n, flue n * 10 mm, area n m2, leak flow n / 10 l/s.
+std::string RecordNr(int nr) {
+    const auto hex = [](int value, int digits) {
+        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    };
+    const QString digit = QString::number(nr % 10);
+    return (QStringLiteral("10030") + digit + QStringLiteral("094") + digit + hex(nr * 10, 2) +
+            QStringLiteral("000019") + hex(nr * 100, 4) + hex(nr, 4) + hex(50, 4))
+        .toStdString();
+}
+
+QString TimeOf(int nr) {
+    return QStringLiteral("2010-03-0%1  09:4%1").arg(nr % 10);
+}
+
+// The selection of measurement nr as Next makes it; the clock still shows the minute it started.
+QStringList Selection(int nr, const std::string& line = "2010-03-07 09:45\r\n") {
+    const std::string character(1, nr == 10 ? 'A' : static_cast<char>('0' + nr));
+    return QStringList{Purge, ExpectedWrite(character), "Sleep(200)", ExpectedWrite(line)} +
+           ExpectedRead(RecordNr(nr) + "\r\n");
+}
+
+// Forwards to the virtual platform; one chosen pause can be held until the test lets it go, as
+// if the instrument took its time, so the test acts while a reading is under way.
+class GatedPlatform final : public Platform {
+public:
+    explicit GatedPlatform(VirtualPlatform& inner) : inner_(inner) {}
+    void Sleep(int ms) override {
+        inner_.Sleep(ms);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (++pauses_ == holdAt_) {
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !held_; });
+        }
+    }
+    LocalDateTime Now() override { return inner_.Now(); }
+    std::int64_t SteadyMs() override { return inner_.SteadyMs(); }
+
+    // Holds the nth pause from now on.
+    void HoldPause(int nth) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pauses_ = 0;
+        holdAt_ = nth;
+    }
+    bool Held() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+        holdAt_ = -1;
+        changed_.notify_all();
+    }
+
+private:
+    VirtualPlatform& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int pauses_ = 0;
+    int holdAt_ = -1;
+    bool held_ = false;
+};
+
+struct ListWindow {
+    explicit ListWindow(int stored)
+        : instrument(trace), platform(trace, StartTime()), gate(platform), link(instrument, gate),
+          form(std::make_unique<Form1>(link, gate, printer, dialogs)) {
+        instrument.KeepTime([this] { return platform.SteadyMs(); });
+        std::vector<std::string> records;
+        for (int nr = 1; nr <= stored; ++nr) {
+            records.push_back(RecordNr(nr));
+        }
+        instrument.SetRecords(records);
+        form->show();
+    }
+    QString Text(const char* name) const {
+        return form->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+    }
+    void Click(const char* name) const {
+        form->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    }
+    QAction* Entry() const { return form->findChild<QAction*>(QStringLiteral("actAllaMatvarden")); }
+    MeasurementListDialog* OpenList() const {
+        Entry()->trigger();
+        return form->findChild<MeasurementListDialog*>();
+    }
+    static QTableWidget* Table(MeasurementListDialog* list) {
+        return list->findChild<QTableWidget*>(QStringLiteral("tblMatvarden"));
+    }
+    static QString Cell(MeasurementListDialog* list, int row, int column) {
+        const QTableWidgetItem* item = Table(list)->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    }
+
+    Trace trace;
+    SimInstrument instrument;
+    VirtualPlatform platform;
+    GatedPlatform gate;
+    Module1 link;
+    KeptPages printer;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Form1> form;
+};
+
+} // namespace
+
+class TestMeasurementList : public QObject {
+    Q_OBJECT
+private slots:
+    void offeredAfterAConnectThatFoundMeasurements();
+    void listsEveryMeasurementAndShowsTheChosenOne();
+    void measurementsAboveTenAreListedAsNotSelectable();
+    void showsProgressAndStopsAfterTheMeasurementBeingRead();
+    void closingWhileReadingWaitsForTheAnswer();
+};
+
+void TestMeasurementList::offeredAfterAConnectThatFoundMeasurements() {
+    ListWindow w(3);
+    QVERIFY(!w.Entry()->isEnabled());
+    QCOMPARE(w.Entry()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QVERIFY(w.form->actions().contains(w.Entry()));
+    QCOMPARE(w.form->contextMenuPolicy(), Qt::ActionsContextMenu);
+    w.OpenList();
+    QVERIFY(w.form->findChild<MeasurementListDialog*>() == nullptr);
+
+    w.Click("cmdAnslut");
+    QVERIFY(w.Entry()->isEnabled());
+    w.instrument.SetRecords({});
+    w.Click("cmdAnslut");
+    QVERIFY(!w.Entry()->isEnabled());
+}
+
+void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
+    ListWindow w(8);
+    w.Click("cmdAnslut");
+    w.trace.Clear();
+    const QString logBefore = w.form->findChild<QPlainTextEdit*>("txtTest")->toPlainText();
+
+    QPointer<MeasurementListDialog> list = w.OpenList();
+    QVERIFY(list);
+    QVERIFY(list->isModal() || list->windowModality() != Qt::NonModal);
+    QTRY_VERIFY(!list->Reading());
+
+    QStringList expectedTrace;
+    for (int nr = 1; nr <= 8; ++nr) {
+        expectedTrace += Selection(nr);
+        QCOMPARE(ListWindow::Cell(list, nr - 1, MeasurementListDialog::Nr), QString::number(nr));
+        QCOMPARE(ListWindow::Cell(list, nr - 1, MeasurementListDialog::MeasTime), TimeOf(nr));
+    }
+    QCOMPARE(TraceLines(w.trace), expectedTrace);
+    QCOMPARE(ListWindow::Table(list)->rowCount(), 8);
+    QCOMPARE(ListWindow::Cell(list, 4, MeasurementListDialog::Size), QStringLiteral("Ø 50 mm"));
+    QCOMPARE(ListWindow::Cell(list, 4, MeasurementListDialog::Flode), QStringLiteral("0.5 l/s"));
+    QCOMPARE(list->findChild<QLabel*>("lblLaser")->text(), QStringLiteral("8 mätningar lästa"));
+    // The readings are in the debug log; the main window still shows measurement 1.
+    QCOMPARE(w.form->findChild<QPlainTextEdit*>("txtTest")->toPlainText(),
+             logBefore + QString("\nWrite OK").repeated(8));
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 1"));
+    QCOMPARE(w.Text("txtMeas_time"), TimeOf(1));
+
+    w.trace.Clear();
+    ListWindow::Table(list)->setCurrentCell(4, 0);
+    QTest::keyClick(ListWindow::Table(list), Qt::Key_Return);
+    QTRY_VERIFY(!list);
+    QCOMPARE(TraceLines(w.trace), Selection(5));
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 5"));
+    QCOMPARE(w.Text("txtAntal"), QStringLiteral(" 8"));
+    QCOMPARE(w.Text("txtMeas_time"), TimeOf(5));
+    QCOMPARE(w.Text("txtDia"), QStringLiteral("50 mm"));
+    QCOMPARE(w.form->MeasNr(), 5);
+
+    w.Click("cmdSkrivUt");
+    QCOMPARE(w.printer.pages.size(), 1);
+    const QList<print::PageLine>& page = w.printer.pages.last();
+    QVERIFY(std::any_of(page.begin(), page.end(), [](const print::PageLine& line) {
+        return line.text.endsWith(TimeOf(5)) && line.text.contains("Tidpunkt");
+    }));
+    QVERIFY(std::any_of(page.begin(), page.end(), [](const print::PageLine& line) {
+        return line.text.contains("Läckflöde") && line.text.endsWith("0.5 l/s");
+    }));
+
+    // Browsing goes on from the chosen measurement.
+    w.Click("cmdRight");
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 6"));
+    QCOMPARE(w.Text("txtMeas_time"), TimeOf(6));
+}
+
+void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
+    ListWindow w(12);
+    w.Click("cmdAnslut");
+    w.trace.Clear();
+    QPointer<MeasurementListDialog> list = w.OpenList();
+    QTRY_VERIFY(!list->Reading());
+    QStringList expectedTrace;
+    for (int nr = 1; nr <= 10; ++nr) {
+        expectedTrace += Selection(nr);
+    }
+    QCOMPARE(TraceLines(w.trace), expectedTrace);
+    QCOMPARE(ListWindow::Table(list)->rowCount(), 12);
+    QCOMPARE(ListWindow::Cell(list, 9, MeasurementListDialog::MeasTime), TimeOf(10));
+    for (const int row : {10, 11}) {
+        QCOMPARE(ListWindow::Cell(list, row, MeasurementListDialog::MeasTime),
+                 instrument::NotSelectableText);
+        QCOMPARE(ListWindow::Cell(list, row, MeasurementListDialog::Flode), QString());
+    }
+    QCOMPARE(list->findChild<QLabel*>("lblLaser")->text(), QStringLiteral("10 mätningar lästa"));
+
+    // A row the instrument cannot select is not chosen: the list stays, nothing is sent.
+    w.trace.Clear();
+    ListWindow::Table(list)->setCurrentCell(10, 0);
+    QTest::keyClick(ListWindow::Table(list), Qt::Key_Return);
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(TraceLines(w.trace), QStringList());
+    QTest::keyClick(ListWindow::Table(list), Qt::Key_Escape);
+    QTRY_VERIFY(!list);
+    QCOMPARE(TraceLines(w.trace), QStringList());
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 1"));
+}
+
+void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
+    ListWindow w(8);
+    w.Click("cmdAnslut");
+    w.trace.Clear();
+    // Two pauses per measurement: the third's first is the fifth.
+    w.gate.HoldPause(5);
+    QPointer<MeasurementListDialog> list = w.OpenList();
+    QTRY_VERIFY(w.gate.Held());
+    // The window is drawn and takes clicks while the instrument is waited on.
+    auto* progress = list->findChild<QLabel*>("lblLaser");
+    QTRY_COMPARE(progress->text(), QStringLiteral("Läser mätning 3 av 8"));
+    QCOMPARE(ListWindow::Cell(list, 1, MeasurementListDialog::MeasTime), TimeOf(2));
+    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), instrument::NotReadText);
+    list->findChild<QPushButton*>("cmdAvbrytLasning")->click();
+    QVERIFY(list->Reading());
+    w.gate.Release();
+    QTRY_VERIFY(!list->Reading());
+
+    QCOMPARE(TraceLines(w.trace), Selection(1) + Selection(2) + Selection(3));
+    QCOMPARE(progress->text(), QStringLiteral("Avbrutet: 3 av 8 mätningar lästa"));
+    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), TimeOf(3));
+    QCOMPARE(ListWindow::Cell(list, 3, MeasurementListDialog::MeasTime), instrument::NotReadText);
+    QVERIFY(list->isVisible());
+
+    // The line is clean: a measurement chosen now reads its own answer, with no wait before it.
+    w.trace.Clear();
+    ListWindow::Table(list)->setCurrentCell(1, 0);
+    list->findChild<QPushButton*>("cmdVisaMatning")->click();
+    QTRY_VERIFY(!list);
+    QCOMPARE(TraceLines(w.trace), Selection(2));
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 2"));
+    QCOMPARE(w.Text("txtMeas_time"), TimeOf(2));
+}
+
+void TestMeasurementList::closingWhileReadingWaitsForTheAnswer() {
+    ListWindow w(8);
+    w.Click("cmdAnslut");
+    w.trace.Clear();
+    w.gate.HoldPause(2);
+    QPointer<MeasurementListDialog> list = w.OpenList();
+    QTRY_VERIFY(w.gate.Held());
+    list->close();
+    QVERIFY(list && list->isVisible());
+    w.gate.Release();
+    QTRY_VERIFY(!list);
+    QCOMPARE(TraceLines(w.trace), Selection(1));
+    QCOMPARE(w.Text("txtMeas_time"), TimeOf(1));
+}
+
+QTEST_MAIN(TestMeasurementList)
+#include "tst_measurementlist.moc"
