@@ -60,11 +60,11 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {120, 200, 130, 95, 110, 180};
+    const int widths[] = {115, 170, 145, 110, 125, 160};
     for (int column = 0; column < KeptProtocolList::Pdf; ++column) {
         table_->setColumnWidth(column, widths[column]);
     }
-    table_->setMinimumSize(760, 260);
+    table_->setMinimumSize(900, 260);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("lblArkivStatus"));
@@ -156,7 +156,7 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     list_->SetEntries(std::move(journal.entries), archiveFolder);
     Filter({});
     search_->setFocus();
-    resize(sizeHint().expandedTo(QSize(820, 560)));
+    resize(sizeHint().expandedTo(QSize(980, 560)));
 }
 
 void ArchiveDialog::Filter(const QString& text) {

@@ -189,9 +189,8 @@ void MeasurementListDialog::ShowRow(const instrument::SurveyRow& row) {
         }
         table_->setItem(r, column, item);
     }
-    if (!message.isEmpty() && cells.size() > MeasTime) {
-        table_->setSpan(r, MeasTime, 1, ColumnCount - MeasTime - 1);
-    }
+    // A message takes the room of the values it stands for; a record read later gets its columns.
+    table_->setSpan(r, MeasTime, 1, message.isEmpty() ? 1 : Kept - MeasTime);
 }
 
 bool MeasurementListDialog::Choosable(int row) const {

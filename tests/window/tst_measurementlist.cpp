@@ -176,6 +176,8 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
     }
     QCOMPARE(TraceLines(w.trace), expectedTrace);
     QCOMPARE(ListWindow::Table(list)->rowCount(), 8);
+    // The values show in their own columns, not under the span the row had before it was read.
+    QCOMPARE(ListWindow::Table(list)->columnSpan(4, MeasurementListDialog::MeasTime), 1);
     QCOMPARE(ListWindow::Cell(list, 4, MeasurementListDialog::Size), QStringLiteral("Ø 50 mm"));
     QCOMPARE(ListWindow::Cell(list, 4, MeasurementListDialog::Flode), QStringLiteral("0.5 l/s"));
     QCOMPARE(list->findChild<QLabel*>("lblLaser")->text(), QStringLiteral("8 mätningar lästa"));

@@ -1,0 +1,231 @@
+// The kept protocols found again, from the real window: "Alla mätvärden" tells which measurement
+// already has a protocol (printed here, by the real print handler and archive), and
+// "Protokollarkiv…" lists the journal newest first, narrows it as the operator types and hands the
+// right PDF to the PC's viewer (a recording opener here), without ever changing the journal.
+
+#include "ArchiveDialog.h"
+#include "ArchiveRig.h"
+#include "FileOpener.h"
+#include "KeptProtocolList.h"
+#include "MeasurementListDialog.h"
+#include "WindowFixture.h"
+#include "WindowMenu.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// 2010-03-0n 09:4n, round flue n * 10 mm, 2.5 m, area n m2, leak flow n / 10 l/s, limit 0.50 l/s
+std::string RecordNr(int nr) {
+    const auto hex = [](int value, int digits) {
+        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    };
+    const QString digit = QString::number(nr);
+    return (QStringLiteral("10030") + digit + QStringLiteral("094") + digit + hex(nr * 10, 2) +
+            QStringLiteral("000019") + hex(nr * 100, 4) + hex(nr, 4) + hex(50, 4))
+        .toStdString();
+}
+
+class RecordingOpener final : public FileOpener {
+public:
+    void Open(const QString& path) override { opened << path; }
+    void ShowInFolder(const QString& path) override { shown << path; }
+    QStringList opened;
+    QStringList shown;
+};
+
+struct ArchivingWindow {
+    explicit ArchivingWindow(int stored) {
+        std::vector<std::string> records;
+        for (int nr = 1; nr <= stored; ++nr) {
+            records.push_back(RecordNr(nr));
+        }
+        f.instrument.SetRecords(records);
+        f.form =
+            std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, rig.archive.get());
+        f.form->findChild<WindowMenu*>()->SetFileOpener(opener);
+        f.form->show();
+    }
+    template <typename T> T* Open(const char* action) {
+        f.form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        return f.form->findChild<T*>();
+    }
+    void WriteJournal(const QByteArray& bytes) const {
+        QDir().mkpath(rig.Folder());
+        QFile file(rig.Journal());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    ArchiveRig rig;
+    WindowFixture f;
+    RecordingOpener opener;
+};
+
+QString Cell(const QAbstractItemModel* model, int row, int column) {
+    return model->index(row, column).data().toString();
+}
+
+QStringList Column(const QAbstractItemModel* model, int column) {
+    QStringList cells;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        cells << Cell(model, row, column);
+    }
+    return cells;
+}
+
+// Saves a picture of the window for the manual when asked to (LACKPROV_SCREENSHOT_DIR).
+void Screenshot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("LACKPROV_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QVERIFY(window->grab().save(folder + QLatin1Char('/') + name));
+    }
+}
+
+const QByteArray OldHeader =
+    "\xEF\xBB\xBFUtskriven;Tidpunkt för mätning;Fastighetsbeteckning;Diameter;Sida A;Sida B;"
+    "Skorstenslängd;Skorstensarea;Läckflöde;Flödesgräns;Anmärkning;PDF-fil\r\n";
+const QByteArray NewHeader =
+    "\xEF\xBB\xBFUtskriven;Tidpunkt för mätning;Meddelande;Fastighetsbeteckning;Diameter (mm);"
+    "Sida A (mm);Sida B (mm);Skorstenslängd (m);Skorstensarea (m2);Läckflöde (l/s);"
+    "Flödesgräns (l/s);Anmärkning;Utskrift;PDF-fil\r\n";
+
+} // namespace
+
+class TestArchiveList : public QObject {
+    Q_OBJECT
+private slots:
+    void keptColumnShowsTheProtocolPrinted();
+    void archiveListFindsAndOpensKeptProtocols();
+    void settingsStayInTheSameWindow();
+};
+
+void TestArchiveList::keptColumnShowsTheProtocolPrinted() {
+    ArchivingWindow w(8);
+    w.f.Click("cmdAnslut");
+    w.f.Click("cmdRight");
+    w.f.Click("cmdRight");
+    QCOMPARE(w.f.Text("txtStega"), QStringLiteral(" 3"));
+    w.f.Control<QPlainTextEdit>("txtFastighet")->setPlainText("Storgatan 1");
+    w.f.Click("cmdSkrivUt");
+    QCOMPARE(w.f.printer.pages.size(), 1);
+    const QString printDate = QDate(2010, 3, 7).toString(Qt::ISODate);
+
+    QPointer<MeasurementListDialog> list = w.Open<MeasurementListDialog>("actAllaMatvarden");
+    QTRY_VERIFY(!list->Reading());
+    auto* table = list->findChild<QTableWidget*>();
+    QStringList kept;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        kept << table->item(row, MeasurementListDialog::Kept)->text();
+    }
+    QCOMPARE(kept, QStringList({"", "", printDate, "", "", "", "", ""}));
+    table->setCurrentCell(2, 0);
+    Screenshot(list, QStringLiteral("alla-matvarden.png"));
+}
+
+void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
+    ArchivingWindow w(1);
+    // Two years of protocols in both of the journal's layouts; one PDF has been deleted since.
+    QByteArray journal = OldHeader;
+    journal += "2026-11-02 10:00;2010-03-01  09:41;Storgatan 1;100 mm;;;2,5 m;1,00 m2;0,1 l/s;"
+               "0,50 l/s;Tät;2026-11-02 1000 Storgatan 1.pdf\r\n";
+    journal += "2026-11-03 11:00;2010-03-02  09:42;Lillgatan 2;;150 mm;100 mm;2,5 m;2,00 m2;"
+               "0,2 l/s;0,50 l/s;Otät vid sotlucka;2026-11-03 1100 Lillgatan 2.pdf\r\n";
+    journal += NewHeader;
+    journal += "2027-01-10 08:30;2010-03-03 09:43;;Storgatan 15;30;;;2,5;3,00;0,3;0,50;Ny insats;"
+               "Skrivare;2027-01-10 0830 Storgatan 15.pdf\r\n";
+    journal += "2027-01-11 09:00;2010-03-04 09:44;;Kv. Eken 4;40;;;2,5;4,00;0,4;0,50;"
+               "\"Storgatan 1, baksidan\";Skrivare;2027-01-11 0900 Kv. Eken 4.pdf\r\n";
+    w.WriteJournal(journal);
+    for (const char* pdf :
+         {"2026/2026-11-02 1000 Storgatan 1.pdf", "2026/2026-11-03 1100 Lillgatan 2.pdf",
+          "2027/2027-01-10 0830 Storgatan 15.pdf"}) {
+        const QString path = w.rig.Folder() + QLatin1Char('/') + QString::fromUtf8(pdf);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
+    QVERIFY(dialog);
+    auto* table = dialog->findChild<QTableView*>("tblProtokoll");
+    const QAbstractItemModel* model = table->model();
+    QCOMPARE(Column(model, KeptProtocolList::Printed),
+             QStringList(
+                 {"2027-01-11 09:00", "2027-01-10 08:30", "2026-11-03 11:00", "2026-11-02 10:00"}));
+    QCOMPARE(Cell(model, 2, KeptProtocolList::MeasTime), QStringLiteral("2010-03-02 09:42"));
+    QCOMPARE(Cell(model, 2, KeptProtocolList::Flode), QStringLiteral("0,2"));
+    QCOMPARE(Cell(model, 2, KeptProtocolList::Anm), QStringLiteral("Otät vid sotlucka"));
+    QCOMPARE(Cell(model, 0, KeptProtocolList::Pdf), KeptProtocolList::PdfMissingText);
+    QCOMPARE(Cell(model, 1, KeptProtocolList::Pdf),
+             QStringLiteral("2027-01-10 0830 Storgatan 15.pdf"));
+    Screenshot(dialog, QStringLiteral("protokollarkiv.png"));
+
+    // Typed into the search box, as the operator types: designation or remark, any case.
+    auto* search = dialog->findChild<QLineEdit*>("txtSok");
+    QVERIFY(search->hasFocus() || QApplication::focusWidget() == nullptr);
+    QTest::keyClicks(search, QStringLiteral("storgatan"));
+    QCOMPARE(Column(model, KeptProtocolList::Fastighet),
+             QStringList({"Kv. Eken 4", "Storgatan 15", "Storgatan 1"}));
+    QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
+             QStringLiteral("3 av 4 sparade protokoll"));
+    QTest::keyClicks(search, QStringLiteral(" 15"));
+    QCOMPARE(Column(model, KeptProtocolList::Fastighet), QStringList({"Storgatan 15"}));
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("2026-11"));
+    QCOMPARE(Column(model, KeptProtocolList::Fastighet),
+             QStringList({"Lillgatan 2", "Storgatan 1"}));
+
+    // Enter in the search box opens the first row shown; Öppna the row marked.
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(w.opener.opened,
+             QStringList({w.rig.Folder() + "/2026/2026-11-03 1100 Lillgatan 2.pdf"}));
+    table->selectRow(1);
+    dialog->findChild<QPushButton*>("cmdOpenPdf")->click();
+    QCOMPARE(w.opener.opened.last(), w.rig.Folder() + "/2026/2026-11-02 1000 Storgatan 1.pdf");
+    dialog->findChild<QPushButton*>("cmdShowInFolder")->click();
+    QCOMPARE(w.opener.shown,
+             QStringList({w.rig.Folder() + "/2026/2026-11-02 1000 Storgatan 1.pdf"}));
+
+    // A protocol whose PDF is gone says so and opens nothing.
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("eken"));
+    dialog->findChild<QPushButton*>("cmdOpenPdf")->click();
+    QCOMPARE(w.opener.opened.size(), 2);
+    QVERIFY(dialog->findChild<QLabel*>("lblArkivStatus")
+                ->text()
+                .startsWith(QStringLiteral("PDF-filen finns inte längre")));
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(Contents(w.rig.Journal()), journal);
+}
+
+void TestArchiveList::settingsStayInTheSameWindow() {
+    ArchivingWindow w(1);
+    QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
+    QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
+             QStringLiteral("Inga sparade protokoll ännu."));
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (control->focusPolicy() & Qt::TabFocus && !control->inherits("QScrollBar") &&
+            control->parentWidget() != nullptr &&
+            !control->parentWidget()->inherits("QAbstractScrollArea") &&
+            !control->inherits("QHeaderView") && control->isVisibleTo(dialog)) {
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        }
+    }
+    dialog->findChild<QCheckBox*>("chkKeepCopies")->setChecked(false);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!w.rig.archive->Settings().KeepCopies());
+}
+
+QTEST_MAIN(TestArchiveList)
+#include "tst_archivelist.moc"
