@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <array>
+#include <cstring>
 
 namespace archive {
 namespace {
@@ -61,53 +62,84 @@ Layout FirstLayout() {
     return {0, 1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 11};
 }
 
-// A cell the writer marked as text with an apostrophe, so that a spreadsheet would not run it.
-QString Unmarked(QString text) {
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (text.size() >= 2 && text.front() == QLatin1Char('\'') && formulaStarts.contains(text[1])) {
-        text.remove(0, 1);
+// A field of the file as it stands there, quotes undone.
+struct Span {
+    const char* data = nullptr;
+    qsizetype size = 0;
+
+    bool Is(const char* text) const {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(text));
+        return size == n && std::memcmp(data, text, static_cast<std::size_t>(n)) == 0;
     }
-    return text;
+    bool EndsWith(const char* text) const {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(text));
+        return size >= n && std::memcmp(data + size - n, text, static_cast<std::size_t>(n)) == 0;
+    }
+    Span Trimmed() const {
+        Span t = *this;
+        while (t.size > 0 && *t.data == ' ') {
+            ++t.data;
+            --t.size;
+        }
+        while (t.size > 0 && t.data[t.size - 1] == ' ') {
+            --t.size;
+        }
+        return t;
+    }
+    QString Text() const { return QString::fromUtf8(data, size); }
+};
+
+// A cell the writer marked as text with an apostrophe, so that a spreadsheet would not run it.
+Span Unmarked(Span span) {
+    if (span.size >= 2 && span.data[0] == '\'' &&
+        std::strchr("=+-@\t\r", span.data[1]) != nullptr && span.data[1] != '\0') {
+        ++span.data;
+        --span.size;
+    }
+    return span;
 }
 
 // Splits the journal into rows of fields: ";" between fields, CR LF (or LF) after a row, a quoted
-// field may hold either and "" for a quote.
+// field may hold either and "" for a quote. Made for journals of many years: the fields are
+// pointed at where they stand, and only a quoted one is copied.
 template <typename OnRow> void SplitRows(const QByteArray& bytes, OnRow onRow) {
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
-    std::vector<QString> fields;
-    QByteArray quoted;
+    std::vector<Span> fields;
+    std::vector<QByteArray> unquoted;
     while (p < end) {
         fields.clear();
+        unquoted.clear();
         for (;;) {
             if (p < end && *p == '"') {
-                quoted.clear();
+                QByteArray text;
                 ++p;
                 while (p < end) {
                     if (*p == '"') {
                         if (p + 1 < end && p[1] == '"') {
-                            quoted.append('"');
+                            text.append('"');
                             p += 2;
                             continue;
                         }
                         ++p;
                         break;
                     }
-                    quoted.append(*p++);
+                    text.append(*p++);
                 }
                 // Anything between the closing quote and the separator is kept as written.
                 const char* const rest = p;
                 while (p < end && *p != ';' && *p != '\r' && *p != '\n') {
                     ++p;
                 }
-                quoted.append(rest, static_cast<int>(p - rest));
-                fields.push_back(QString::fromUtf8(quoted));
+                text.append(rest, p - rest);
+                unquoted.push_back(std::move(text));
+                fields.push_back({unquoted.back().constData(), unquoted.back().size()});
             } else {
                 const char* const start = p;
                 while (p < end && *p != ';' && *p != '\r' && *p != '\n') {
                     ++p;
                 }
-                fields.push_back(QString::fromUtf8(start, static_cast<int>(p - start)));
+                fields.push_back({start, p - start});
             }
             if (p < end && *p == ';') {
                 ++p;
@@ -125,16 +157,12 @@ template <typename OnRow> void SplitRows(const QByteArray& bytes, OnRow onRow) {
     }
 }
 
-bool IsHeader(const std::vector<QString>& fields) {
-    return !fields.empty() && fields.front() == QLatin1String("Utskriven");
-}
-
-Layout LayoutOf(const std::vector<QString>& header) {
+Layout LayoutOf(const std::vector<Span>& header) {
     Layout layout;
     layout.fill(-1);
     const QHash<QString, Column>& titles = ColumnsByTitle();
     for (std::size_t i = 0; i < header.size(); ++i) {
-        const auto found = titles.constFind(header[i]);
+        const auto found = titles.constFind(header[i].Text());
         if (found != titles.constEnd() && layout[*found] < 0) {
             layout[*found] = static_cast<int>(i);
         }
@@ -142,27 +170,47 @@ Layout LayoutOf(const std::vector<QString>& header) {
     return layout;
 }
 
-// "2010-03-07  09:45" and "2010-03-07 09:45" are the same time.
-QString OneSpaced(const QString& text) {
-    return text.simplified();
-}
-
 bool LooksLikeTime(const QString& text) {
     return text.size() == 16 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
            text[10] == QLatin1Char(' ') && text[13] == QLatin1Char(':') && text[0].isDigit();
 }
 
+// "2010-03-07  09:45" (the first layout) and "2010-03-07 09:45" are the same time.
+QString OneSpaced(Span span) {
+    span = span.Trimmed();
+    if (span.size == 17 && span.data[10] == ' ' && span.data[11] == ' ') {
+        char time[16];
+        std::memcpy(time, span.data, 11);
+        std::memcpy(time + 11, span.data + 12, 5);
+        return QString::fromLatin1(time, 16);
+    }
+    QString text = span.Text();
+    return text.contains(QStringLiteral("  ")) ? text.simplified() : text;
+}
+
+QString OneSpaced(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return OneSpaced(Span{bytes.constData(), bytes.size()});
+}
+
+// The units the first layout wrote behind its values.
+const char* const Units[] = {" l/s", " m2", " mm", " m"};
+
 // A value without its unit, as the later layout writes it: "200 mm" -> "200".
-QString Bare(const QString& text) {
-    static const QString units[] = {QStringLiteral(" l/s"), QStringLiteral(" m2"),
-                                    QStringLiteral(" mm"), QStringLiteral(" m")};
-    const QString trimmed = text.trimmed();
-    for (const QString& unit : units) {
-        if (trimmed.endsWith(unit)) {
-            return trimmed.chopped(unit.size()).trimmed();
+Span Bare(Span span) {
+    span = span.Trimmed();
+    for (const char* unit : Units) {
+        if (span.EndsWith(unit)) {
+            span.size -= static_cast<qsizetype>(std::strlen(unit));
+            return span.Trimmed();
         }
     }
-    return trimmed;
+    return span;
+}
+
+QString Bare(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return Bare(Span{bytes.constData(), bytes.size()}).Text();
 }
 
 // A value for comparing: bare, and the same whichever decimal separator it was written with.
@@ -172,34 +220,34 @@ QString Comparable(const QString& text) {
     return bare;
 }
 
-JournalEntry EntryOf(const std::vector<QString>& fields, const Layout& layout) {
+JournalEntry EntryOf(const std::vector<Span>& fields, const Layout& layout) {
     const auto field = [&](Column column) {
         const int index = layout[column];
         return index >= 0 && static_cast<std::size_t>(index) < fields.size()
                    ? Unmarked(fields[static_cast<std::size_t>(index)])
-                   : QString();
+                   : Span{};
     };
     JournalEntry entry;
-    entry.printed = field(Printed);
+    entry.printed = field(Printed).Text();
     const QString time = OneSpaced(field(MeasTime));
-    entry.message = field(Message);
+    entry.message = field(Message).Text();
     if (LooksLikeTime(time) || time.isEmpty()) {
         entry.measTime = time;
     } else if (entry.message.isEmpty()) {
         // The first layout kept the message in the time's column.
         entry.message = time;
     }
-    entry.fastighet = field(Fastighet);
-    entry.dia = Bare(field(Dia));
-    entry.sidA = Bare(field(SidA));
-    entry.sidB = Bare(field(SidB));
-    entry.langd = Bare(field(Langd));
-    entry.area = Bare(field(Area));
-    entry.flode = Bare(field(Flode));
-    entry.flodesgrans = Bare(field(Flodesgrans));
-    entry.anm = field(Anm);
-    entry.utskrift = field(Utskrift);
-    entry.pdfFile = field(PdfFile);
+    entry.fastighet = field(Fastighet).Text();
+    entry.dia = Bare(field(Dia)).Text();
+    entry.sidA = Bare(field(SidA)).Text();
+    entry.sidB = Bare(field(SidB)).Text();
+    entry.langd = Bare(field(Langd)).Text();
+    entry.area = Bare(field(Area)).Text();
+    entry.flode = Bare(field(Flode)).Text();
+    entry.flodesgrans = Bare(field(Flodesgrans)).Text();
+    entry.anm = field(Anm).Text();
+    entry.utskrift = field(Utskrift).Text();
+    entry.pdfFile = field(PdfFile).Text();
     return entry;
 }
 
@@ -209,14 +257,16 @@ std::vector<JournalEntry> ParseJournal(const QByteArray& bytes) {
     std::vector<JournalEntry> entries;
     entries.reserve(static_cast<std::size_t>(bytes.size() / 100));
     Layout layout = FirstLayout();
-    SplitRows(bytes, [&](std::vector<QString>& fields) {
+    SplitRows(bytes, [&](std::vector<Span>& fields) {
         // A journal started anew further down (or files put together) brings its own mark.
-        if (!fields.empty() && fields.front().startsWith(QChar(0xFEFF))) {
-            fields.front().remove(0, 1);
+        Span& first = fields.front();
+        if (first.size >= 3 && std::memcmp(first.data, ByteOrderMark.constData(), 3) == 0) {
+            first.data += 3;
+            first.size -= 3;
         }
-        if (IsHeader(fields)) {
+        if (first.Is("Utskriven")) {
             layout = LayoutOf(fields);
-        } else if (!(fields.size() == 1 && fields.front().isEmpty())) {
+        } else if (!(fields.size() == 1 && first.size == 0)) {
             entries.push_back(EntryOf(fields, layout));
         }
     });

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,13 +151,35 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     connect(buttons, &QDialogButtonBox::rejected, this, &ArchiveDialog::reject);
 
     const QString archiveFolder = settings_.Folder();
-    archive::JournalContents journal =
-        archive::ReadJournal(QDir(archiveFolder).filePath(archive::JournalFileName));
-    journalError_ = journal.error;
-    list_->SetEntries(std::move(journal.entries), archiveFolder);
-    Filter({});
+    const QString journalPath = QDir(archiveFolder).filePath(archive::JournalFileName);
+    loaded_ = std::make_unique<KeptProtocolList::Contents>();
+    loader_ = QThread::create([this, archiveFolder, journalPath] {
+        archive::JournalContents journal = archive::ReadJournal(journalPath);
+        journalError_ = journal.error;
+        *loaded_ = KeptProtocolList::Prepare(std::move(journal.entries), archiveFolder);
+    });
+    connect(loader_, &QThread::finished, this, &ArchiveDialog::ShowJournal);
+    loader_->start();
+    ShowCount();
     search_->setFocus();
     resize(sizeHint().expandedTo(QSize(980, 560)));
+}
+
+ArchiveDialog::~ArchiveDialog() {
+    if (loader_ != nullptr) {
+        loader_->wait();
+        delete loader_;
+    }
+}
+
+void ArchiveDialog::ShowJournal() {
+    loader_->wait();
+    delete std::exchange(loader_, nullptr);
+    list_->SetContents(std::move(*loaded_));
+    loaded_.reset();
+    // What the operator typed while the journal was read counts.
+    Filter(search_->text());
+    emit JournalLoaded();
 }
 
 void ArchiveDialog::Filter(const QString& text) {
@@ -168,7 +191,9 @@ void ArchiveDialog::Filter(const QString& text) {
 }
 
 void ArchiveDialog::ShowCount() {
-    if (!journalError_.isEmpty()) {
+    if (loader_ != nullptr) {
+        status_->setText(QStringLiteral("Läser journalen…"));
+    } else if (!journalError_.isEmpty()) {
         status_->setText(QStringLiteral("Journalen kunde inte läsas: ") + journalError_);
     } else if (list_->Total() == 0) {
         status_->setText(QStringLiteral("Inga sparade protokoll ännu."));

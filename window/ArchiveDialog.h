@@ -1,18 +1,22 @@
 #pragma once
 // "Protokollarkiv": the kept protocols found again, and where and whether they are kept. The list
-// reads the journal as it stands when the window opens, newest first, narrowed as the operator
-// types; Öppna hands a protocol's PDF to the PC's viewer, "Visa i mappen" shows it in the file
+// reads the journal as it stands when the window opens, on a thread of its own so that the window
+// never waits for the disk, and shows it newest first, narrowed as the operator types; Öppna hands a protocol's PDF to the PC's viewer, "Visa i mappen" shows it in the file
 // manager. The journal is only read, never changed. The settings change when the operator clicks
 // OK.
 
+#include "KeptProtocolList.h"
+
 #include <QDialog>
 
+#include <memory>
+
 class FileOpener;
-class KeptProtocolList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QThread;
 namespace archive {
 class ArchiveSettings;
 }
@@ -23,9 +27,17 @@ public:
     ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& opener,
                   QWidget* parent = nullptr);
 
+    ~ArchiveDialog() override;
+
     void accept() override;
+    // Whether the journal has been read and the list shows it.
+    bool Loaded() const { return loader_ == nullptr; }
+
+signals:
+    void JournalLoaded();
 
 private:
+    void ShowJournal();
     void Filter(const QString& text);
     void OpenProtocol();
     void ShowProtocolInFolder();
@@ -41,6 +53,9 @@ private:
     QLineEdit* search_;
     QTableView* table_;
     QLabel* status_;
+    QThread* loader_ = nullptr;
+    // Made by the loader, taken over by the window when it is done.
+    std::unique_ptr<KeptProtocolList::Contents> loaded_;
     QString journalError_;
     QCheckBox* keepCopies_;
     QLineEdit* folder_;

@@ -33,10 +33,10 @@ archive::MeasuredValues ValuesOf(const protocol::MeasurementTexts& t) {
 } // namespace
 
 MeasurementListDialog::MeasurementListDialog(instrument::InstrumentSession& session,
-                                             std::vector<archive::JournalEntry> kept,
+                                             const QString& journalPath,
                                              std::function<void(instrument::Exchange)> logged,
                                              QWidget* parent)
-    : QDialog(parent), survey_(session), kept_(std::move(kept)), logged_(std::move(logged)) {
+    : QDialog(parent), survey_(session), logged_(std::move(logged)) {
     setWindowTitle(QStringLiteral("Alla mätvärden"));
 
     progress_ = new QLabel(this);
@@ -107,6 +107,12 @@ MeasurementListDialog::MeasurementListDialog(instrument::InstrumentSession& sess
         table_->selectRow(0);
     }
     resize(sizeHint().expandedTo(QSize(820, 420)));
+    if (!journalPath.isEmpty()) {
+        journalReader_ = QThread::create(
+            [this, journalPath] { kept_ = archive::ReadJournal(journalPath).entries; });
+        connect(journalReader_, &QThread::finished, this, &MeasurementListDialog::ShowKept);
+        journalReader_->start();
+    }
     ReadNext();
 }
 
@@ -115,6 +121,20 @@ MeasurementListDialog::~MeasurementListDialog() {
     if (worker_ != nullptr) {
         worker_->wait();
         delete worker_;
+    }
+    if (journalReader_ != nullptr) {
+        journalReader_->wait();
+        delete journalReader_;
+    }
+}
+
+void MeasurementListDialog::ShowKept() {
+    journalReader_->wait();
+    delete std::exchange(journalReader_, nullptr);
+    for (const instrument::SurveyRow& row : survey_.Rows()) {
+        if (row.selection) {
+            ShowRow(row);
+        }
     }
 }
 
@@ -153,6 +173,7 @@ void MeasurementListDialog::Stop() {
     stop_->setText(CloseText);
     stop_->setAccessibleName(CloseText);
     stop_->setEnabled(true);
+    emit ReadingEnded();
     if (closeWhenStopped_ >= 0) {
         QDialog::done(std::exchange(closeWhenStopped_, -1));
     }
@@ -178,7 +199,9 @@ void MeasurementListDialog::ShowRow(const instrument::SurveyRow& row) {
         cells[Area] = t.area;
         cells[Flode] = t.flode;
         cells[Flodesgrans] = t.flodesgrans;
-        if (const archive::JournalEntry* kept = archive::LatestKeptCopy(kept_, ValuesOf(t))) {
+        const archive::JournalEntry* kept =
+            KeptKnown() ? archive::LatestKeptCopy(kept_, ValuesOf(t)) : nullptr;
+        if (kept != nullptr) {
             cells[Kept] = kept->printed.left(10);
         }
     }

@@ -24,10 +24,10 @@ class MeasurementListDialog final : public QDialog {
 public:
     enum ColumnIndex { Nr, MeasTime, Size, Langd, Area, Flode, Flodesgrans, Kept, ColumnCount };
 
-    // kept: the journal's entries, for the column that tells which measurements have a protocol.
-    // logged gets what each reading leaves for the debug log.
-    MeasurementListDialog(instrument::InstrumentSession& session,
-                          std::vector<archive::JournalEntry> kept,
+    // journalPath: the journal of kept protocols, read on a thread of its own for the column that
+    // tells which measurements have one; empty for none. logged gets what each reading leaves for
+    // the debug log.
+    MeasurementListDialog(instrument::InstrumentSession& session, const QString& journalPath,
                           std::function<void(instrument::Exchange)> logged,
                           QWidget* parent = nullptr);
     ~MeasurementListDialog() override;
@@ -35,21 +35,29 @@ public:
     // The measurement chosen when the list was accepted; 0 when none was.
     int ChosenNr() const { return chosenNr_; }
     bool Reading() const { return worker_ != nullptr; }
+    // Whether the journal has been read and the kept column is filled.
+    bool KeptKnown() const { return journalReader_ == nullptr; }
     const instrument::MeasurementSurvey& Survey() const { return survey_; }
 
     void done(int result) override;
+
+signals:
+    // The reading has ended: every measurement read, or stopped by the operator.
+    void ReadingEnded();
 
 private:
     void ReadNext();
     void OneRead();
     void Stop();
     void ShowRow(const instrument::SurveyRow& row);
+    void ShowKept();
     void ShowProgress();
     void Choose();
     bool Choosable(int row) const;
 
     instrument::MeasurementSurvey survey_;
     std::vector<archive::JournalEntry> kept_;
+    QThread* journalReader_ = nullptr;
     std::function<void(instrument::Exchange)> logged_;
     QThread* worker_ = nullptr;
     instrument::Exchange lastExchange_;

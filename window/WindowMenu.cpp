@@ -8,7 +8,6 @@
 
 #include "InstrumentSession.h"
 #include "Journal.h"
-#include "JournalReader.h"
 #include "ProtocolArchive.h"
 
 #include <QAction>
@@ -143,14 +142,11 @@ void WindowMenu::ShowAllMeasurements() {
     if (session_.MeasCount() <= 0 || form_.findChild<MeasurementListDialog*>() != nullptr) {
         return;
     }
-    std::vector<archive::JournalEntry> kept;
-    if (archive_ != nullptr) {
-        kept = archive::ReadJournal(
-                   QDir(archive_->Settings().Folder()).filePath(archive::JournalFileName))
-                   .entries;
-    }
+    const QString journal =
+        archive_ != nullptr ? QDir(archive_->Settings().Folder()).filePath(archive::JournalFileName)
+                            : QString();
     auto* dialog = new MeasurementListDialog(
-        session_, std::move(kept),
+        session_, journal,
         [this](instrument::Exchange exchange) {
             // The debug pane logs the readings; the main window keeps showing its measurement.
             exchange.selection.reset();

@@ -119,7 +119,7 @@ void TestArchiveList::keptColumnShowsTheProtocolPrinted() {
     const QString printDate = QDate(2010, 3, 7).toString(Qt::ISODate);
 
     QPointer<MeasurementListDialog> list = w.Open<MeasurementListDialog>("actAllaMatvarden");
-    QTRY_VERIFY(!list->Reading());
+    QTRY_VERIFY(!list->Reading() && list->KeptKnown());
     auto* table = list->findChild<QTableWidget*>();
     QStringList kept;
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -155,6 +155,7 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
 
     QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
     QVERIFY(dialog);
+    QTRY_VERIFY(dialog->Loaded());
     auto* table = dialog->findChild<QTableView*>("tblProtokoll");
     const QAbstractItemModel* model = table->model();
     QCOMPARE(Column(model, KeptProtocolList::Printed),
@@ -211,6 +212,7 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
 void TestArchiveList::settingsStayInTheSameWindow() {
     ArchivingWindow w(1);
     QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
+    QTRY_VERIFY(dialog->Loaded());
     QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
              QStringLiteral("Inga sparade protokoll ännu."));
     for (QWidget* control : dialog->findChildren<QWidget*>()) {
