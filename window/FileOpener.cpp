@@ -23,8 +23,12 @@ void DesktopFileOpener::ShowInFolder(const QString& path) {
 #endif
     QString folder = file.isDir() ? path : file.absolutePath();
     // A year's folder that is gone: the nearest folder that is still there.
-    while (!QFileInfo::exists(folder) && QDir(folder).cdUp()) {
-        folder = QFileInfo(folder).absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder) {
+            break;
+        }
+        folder = up;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

@@ -8,6 +8,7 @@
 #include "FileOpener.h"
 #include "KeptProtocolList.h"
 #include "MeasurementListDialog.h"
+#include "NumberedRecords.h"
 #include "WindowFixture.h"
 #include "WindowMenu.h"
 
@@ -22,17 +23,6 @@
 
 namespace {
 
-// 2010-03-0n 09:4n, round flue n * 10 mm, 2.5 m, area n m2, leak flow n / 10 l/s, limit 0.50 l/s
-std::string RecordNr(int nr) {
-    const auto hex = [](int value, int digits) {
-        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-    };
-    const QString digit = QString::number(nr);
-    return (QStringLiteral("10030") + digit + QStringLiteral("094") + digit + hex(nr * 10, 2) +
-            QStringLiteral("000019") + hex(nr * 100, 4) + hex(nr, 4) + hex(50, 4))
-        .toStdString();
-}
-
 class RecordingOpener final : public FileOpener {
 public:
     void Open(const QString& path) override { opened << path; }
@@ -43,11 +33,7 @@ public:
 
 struct ArchivingWindow {
     explicit ArchivingWindow(int stored) {
-        std::vector<std::string> records;
-        for (int nr = 1; nr <= stored; ++nr) {
-            records.push_back(RecordNr(nr));
-        }
-        f.instrument.SetRecords(records);
+        f.instrument.SetRecords(NumberedRecords(stored));
         f.form =
             std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, rig.archive.get());
         f.form->findChild<WindowMenu*>()->SetFileOpener(opener);
@@ -169,10 +155,10 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
              QStringLiteral("2027-01-10 0830 Storgatan 15.pdf"));
     Screenshot(dialog, QStringLiteral("protokollarkiv.png"));
 
-    // Typed into the search box, as the operator types: designation or remark, any case.
+    // Typed into the search box, as the operator types: designation or remark.
     auto* search = dialog->findChild<QLineEdit*>("txtSok");
     QVERIFY(search->hasFocus() || QApplication::focusWidget() == nullptr);
-    QTest::keyClicks(search, QStringLiteral("storgatan"));
+    QTest::keyClicks(search, QStringLiteral("Storgatan"));
     QCOMPARE(Column(model, KeptProtocolList::Fastighet),
              QStringList({"Kv. Eken 4", "Storgatan 15", "Storgatan 1"}));
     QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
@@ -197,6 +183,7 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
 
     // A protocol whose PDF is gone says so and opens nothing.
     search->clear();
+    // Any case.
     QTest::keyClicks(search, QStringLiteral("eken"));
     dialog->findChild<QPushButton*>("cmdOpenPdf")->click();
     QCOMPARE(w.opener.opened.size(), 2);

@@ -4,8 +4,8 @@
 
 #include "MeasurementDisplay.h"
 #include "MeasurementSurvey.h"
+#include "NumberedRecords.h"
 #include "SessionFixture.h"
-#include "TraceLines.h"
 
 #include <QTest>
 
@@ -14,35 +14,6 @@ using instrument::ReplyKind;
 using instrument::SurveyRow;
 
 namespace {
-
-const QString Purge = QStringLiteral("FT_Purge(RX) -> 0");
-const std::string DateTimeLine = "2010-03-07 09:45\r\n";
-
-// Measurement n: taken on 2010-03-0n at 09:4n, flue n * 10 mm, area n m2, leak flow n / 10 l/s.
-std::string RecordNr(int nr) {
-    const auto hex = [](int value, int digits) {
-        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-    };
-    const QString digit = QString::number(nr % 10);
-    return (QStringLiteral("10030") + digit + QStringLiteral("094") + digit + hex(nr * 10, 2) +
-            QStringLiteral("000019") + hex(nr * 100, 4) + hex(nr, 4) + hex(50, 4))
-        .toStdString();
-}
-
-std::vector<std::string> Records(int count) {
-    std::vector<std::string> records;
-    for (int nr = 1; nr <= count; ++nr) {
-        records.push_back(RecordNr(nr));
-    }
-    return records;
-}
-
-// The selection of measurement nr as Next makes it, on the normal road.
-QStringList Selection(int nr) {
-    const std::string character(1, nr == 10 ? 'A' : static_cast<char>('0' + nr));
-    return QStringList{Purge, ExpectedWrite(character), "Sleep(200)", ExpectedWrite(DateTimeLine)} +
-           ExpectedRead(RecordNr(nr) + "\r\n");
-}
 
 // What each row says: its time stamp, or its message.
 QStringList RowTexts(const MeasurementSurvey& survey) {
@@ -53,10 +24,6 @@ QStringList RowTexts(const MeasurementSurvey& survey) {
                      (message.isEmpty() ? row.selection->record.measTime : message);
     }
     return texts;
-}
-
-QString TimeOf(int nr) {
-    return QStringLiteral("2010-03-0%1  09:4%1").arg(nr % 10);
 }
 
 } // namespace
@@ -84,7 +51,7 @@ void TestSurvey::readsExactlyWhatBrowsingSelects() {
     QFETCH(int, expectedRead);
 
     SessionFixture f;
-    f.instrument.SetRecords(Records(stored));
+    f.instrument.SetRecords(NumberedRecords(stored));
     f.session.Connect();
     f.trace.Clear();
     const std::int64_t startMs = f.platform.ElapsedMs();
@@ -102,8 +69,8 @@ void TestSurvey::readsExactlyWhatBrowsingSelects() {
     QStringList expectedRows;
     for (int nr = 1; nr <= stored; ++nr) {
         if (nr <= expectedRead) {
-            expectedTrace += Selection(nr);
-            expectedRows << QString::number(nr) + ": " + TimeOf(nr);
+            expectedTrace += ExpectedSelection(nr);
+            expectedRows << QString::number(nr) + ": " + NumberedTimeStamp(nr);
         } else {
             expectedRows << QString::number(nr) + ": " + instrument::NotSelectableText;
         }
@@ -120,7 +87,7 @@ void TestSurvey::readsExactlyWhatBrowsingSelects() {
 
 void TestSurvey::stopsBetweenTwoReadings() {
     SessionFixture f;
-    f.instrument.SetRecords(Records(8));
+    f.instrument.SetRecords(NumberedRecords(8));
     f.session.Connect();
     f.trace.Clear();
 
@@ -129,18 +96,19 @@ void TestSurvey::stopsBetweenTwoReadings() {
     for (int i = 0; i < 3; ++i) {
         survey.ReadNext();
     }
-    QCOMPARE(TraceLines(f.trace), Selection(1) + Selection(2) + Selection(3));
+    QCOMPARE(TraceLines(f.trace),
+             ExpectedSelection(1) + ExpectedSelection(2) + ExpectedSelection(3));
     QCOMPARE(survey.ReadSoFar(), 3);
     QVERIFY(!survey.Finished());
     QCOMPARE(survey.NextNr(), 4);
     QCOMPARE(RowTexts(survey).mid(2, 2),
-             QStringList({"3: " + TimeOf(3), "4: " + instrument::NotReadText}));
+             QStringList({"3: " + NumberedTimeStamp(3), "4: " + instrument::NotReadText}));
 
     // The line is clean: a command after the stop reads its own answer at once, without a wait.
     f.trace.Clear();
     const instrument::Exchange next = f.session.Select(6);
-    QCOMPARE(TraceLines(f.trace), Selection(6));
-    QCOMPARE(next.selection->record.measTime, TimeOf(6));
+    QCOMPARE(TraceLines(f.trace), ExpectedSelection(6));
+    QCOMPARE(next.selection->record.measTime, NumberedTimeStamp(6));
 }
 
 // A measurement that does not answer, one that answers no record and one whose answer comes late
@@ -148,9 +116,9 @@ void TestSurvey::stopsBetweenTwoReadings() {
 // the late answer is never taken as the next measurement's record.
 void TestSurvey::eachRowHoldsItsOwnAnswer() {
     SessionFixture f;
-    f.instrument.SetRecords(Records(8));
+    f.instrument.SetRecords(NumberedRecords(8));
     f.session.Connect();
-    const std::vector<std::string> records = Records(8);
+    const std::vector<std::string> records = NumberedRecords(8);
     f.instrument.SetResponder([&records](const std::string& command) -> std::string {
         if (command == "X") {
             return "#C08\r\n";
@@ -174,11 +142,11 @@ void TestSurvey::eachRowHoldsItsOwnAnswer() {
         expected << QString::number(nr) + ": " +
                         (nr == 4 || nr == 6 ? instrument::NoAnswerText
                          : nr == 5          ? instrument::UnreadableAnswerText
-                                            : TimeOf(nr));
+                                            : NumberedTimeStamp(nr));
     }
     QCOMPARE(RowTexts(survey), expected);
     QCOMPARE(survey.Rows()[6].selection->record,
-             protocol::DecodeRecord(QString::fromStdString(RecordNr(7))));
+             protocol::DecodeRecord(QString::fromStdString(NumberedRecord(7))));
 }
 
 QTEST_GUILESS_MAIN(TestSurvey)

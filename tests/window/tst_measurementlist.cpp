@@ -8,7 +8,7 @@
 #include "WindowMenu.h"
 
 #include "MeasurementSurvey.h"
-#include "TraceLines.h"
+#include "NumberedRecords.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,30 +20,6 @@
 #include <mutex>
 
 namespace {
-
-const QString Purge = QStringLiteral("FT_Purge(RX) -> 0");
-
-// Measurement n: taken on 2010-03-0n at 09:4n, flue n * 10 mm, area n m2, leak flow n / 10 l/s.
-std::string RecordNr(int nr) {
-    const auto hex = [](int value, int digits) {
-        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-    };
-    const QString digit = QString::number(nr % 10);
-    return (QStringLiteral("10030") + digit + QStringLiteral("094") + digit + hex(nr * 10, 2) +
-            QStringLiteral("000019") + hex(nr * 100, 4) + hex(nr, 4) + hex(50, 4))
-        .toStdString();
-}
-
-QString TimeOf(int nr) {
-    return QStringLiteral("2010-03-0%1  09:4%1").arg(nr % 10);
-}
-
-// The selection of measurement nr as Next makes it; the clock still shows the minute it started.
-QStringList Selection(int nr, const std::string& line = "2010-03-07 09:45\r\n") {
-    const std::string character(1, nr == 10 ? 'A' : static_cast<char>('0' + nr));
-    return QStringList{Purge, ExpectedWrite(character), "Sleep(200)", ExpectedWrite(line)} +
-           ExpectedRead(RecordNr(nr) + "\r\n");
-}
 
 // Forwards to the virtual platform; one chosen pause can be held until the test lets it go, as
 // if the instrument took its time, so the test acts while a reading is under way.
@@ -93,11 +69,7 @@ struct ListWindow {
         : instrument(trace), platform(trace, StartTime()), gate(platform), link(instrument, gate),
           form(std::make_unique<Form1>(link, gate, printer, dialogs)) {
         instrument.KeepTime([this] { return platform.SteadyMs(); });
-        std::vector<std::string> records;
-        for (int nr = 1; nr <= stored; ++nr) {
-            records.push_back(RecordNr(nr));
-        }
-        instrument.SetRecords(records);
+        instrument.SetRecords(NumberedRecords(stored));
         form->show();
     }
     QString Text(const char* name) const {
@@ -170,9 +142,10 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
 
     QStringList expectedTrace;
     for (int nr = 1; nr <= 8; ++nr) {
-        expectedTrace += Selection(nr);
+        expectedTrace += ExpectedSelection(nr);
         QCOMPARE(ListWindow::Cell(list, nr - 1, MeasurementListDialog::Nr), QString::number(nr));
-        QCOMPARE(ListWindow::Cell(list, nr - 1, MeasurementListDialog::MeasTime), TimeOf(nr));
+        QCOMPARE(ListWindow::Cell(list, nr - 1, MeasurementListDialog::MeasTime),
+                 NumberedTimeStamp(nr));
     }
     QCOMPARE(TraceLines(w.trace), expectedTrace);
     QCOMPARE(ListWindow::Table(list)->rowCount(), 8);
@@ -185,16 +158,16 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
     QCOMPARE(w.form->findChild<QPlainTextEdit*>("txtTest")->toPlainText(),
              logBefore + QString("\nWrite OK").repeated(8));
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 1"));
-    QCOMPARE(w.Text("txtMeas_time"), TimeOf(1));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(1));
 
     w.trace.Clear();
     ListWindow::Table(list)->setCurrentCell(4, 0);
     QTest::keyClick(ListWindow::Table(list), Qt::Key_Return);
     QTRY_VERIFY(!list);
-    QCOMPARE(TraceLines(w.trace), Selection(5));
+    QCOMPARE(TraceLines(w.trace), ExpectedSelection(5));
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 5"));
     QCOMPARE(w.Text("txtAntal"), QStringLiteral(" 8"));
-    QCOMPARE(w.Text("txtMeas_time"), TimeOf(5));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(5));
     QCOMPARE(w.Text("txtDia"), QStringLiteral("50 mm"));
     QCOMPARE(w.form->MeasNr(), 5);
 
@@ -202,7 +175,7 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
     QCOMPARE(w.printer.pages.size(), 1);
     const QList<print::PageLine>& page = w.printer.pages.last();
     QVERIFY(std::any_of(page.begin(), page.end(), [](const print::PageLine& line) {
-        return line.text.endsWith(TimeOf(5)) && line.text.contains("Tidpunkt");
+        return line.text.endsWith(NumberedTimeStamp(5)) && line.text.contains("Tidpunkt");
     }));
     QVERIFY(std::any_of(page.begin(), page.end(), [](const print::PageLine& line) {
         return line.text.contains("Läckflöde") && line.text.endsWith("0.5 l/s");
@@ -211,7 +184,7 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
     // Browsing goes on from the chosen measurement.
     w.Click("cmdRight");
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 6"));
-    QCOMPARE(w.Text("txtMeas_time"), TimeOf(6));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(6));
 }
 
 void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
@@ -222,11 +195,11 @@ void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
     QTRY_VERIFY(!list->Reading());
     QStringList expectedTrace;
     for (int nr = 1; nr <= 10; ++nr) {
-        expectedTrace += Selection(nr);
+        expectedTrace += ExpectedSelection(nr);
     }
     QCOMPARE(TraceLines(w.trace), expectedTrace);
     QCOMPARE(ListWindow::Table(list)->rowCount(), 12);
-    QCOMPARE(ListWindow::Cell(list, 9, MeasurementListDialog::MeasTime), TimeOf(10));
+    QCOMPARE(ListWindow::Cell(list, 9, MeasurementListDialog::MeasTime), NumberedTimeStamp(10));
     for (const int row : {10, 11}) {
         QCOMPARE(ListWindow::Cell(list, row, MeasurementListDialog::MeasTime),
                  instrument::NotSelectableText);
@@ -257,16 +230,17 @@ void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
     // The window is drawn and takes clicks while the instrument is waited on.
     auto* progress = list->findChild<QLabel*>("lblLaser");
     QTRY_COMPARE(progress->text(), QStringLiteral("Läser mätning 3 av 8"));
-    QCOMPARE(ListWindow::Cell(list, 1, MeasurementListDialog::MeasTime), TimeOf(2));
+    QCOMPARE(ListWindow::Cell(list, 1, MeasurementListDialog::MeasTime), NumberedTimeStamp(2));
     QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), instrument::NotReadText);
     list->findChild<QPushButton*>("cmdAvbrytLasning")->click();
     QVERIFY(list->Reading());
     w.gate.Release();
     QTRY_VERIFY(!list->Reading());
 
-    QCOMPARE(TraceLines(w.trace), Selection(1) + Selection(2) + Selection(3));
+    QCOMPARE(TraceLines(w.trace),
+             ExpectedSelection(1) + ExpectedSelection(2) + ExpectedSelection(3));
     QCOMPARE(progress->text(), QStringLiteral("Avbrutet: 3 av 8 mätningar lästa"));
-    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), TimeOf(3));
+    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), NumberedTimeStamp(3));
     QCOMPARE(ListWindow::Cell(list, 3, MeasurementListDialog::MeasTime), instrument::NotReadText);
     QVERIFY(list->isVisible());
 
@@ -275,9 +249,9 @@ void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
     ListWindow::Table(list)->setCurrentCell(1, 0);
     list->findChild<QPushButton*>("cmdVisaMatning")->click();
     QTRY_VERIFY(!list);
-    QCOMPARE(TraceLines(w.trace), Selection(2));
+    QCOMPARE(TraceLines(w.trace), ExpectedSelection(2));
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 2"));
-    QCOMPARE(w.Text("txtMeas_time"), TimeOf(2));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(2));
 }
 
 void TestMeasurementList::closingWhileReadingWaitsForTheAnswer() {
@@ -291,8 +265,8 @@ void TestMeasurementList::closingWhileReadingWaitsForTheAnswer() {
     QVERIFY(list && list->isVisible());
     w.gate.Release();
     QTRY_VERIFY(!list);
-    QCOMPARE(TraceLines(w.trace), Selection(1));
-    QCOMPARE(w.Text("txtMeas_time"), TimeOf(1));
+    QCOMPARE(TraceLines(w.trace), ExpectedSelection(1));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(1));
 }
 
 QTEST_MAIN(TestMeasurementList)
