@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace archive {
 namespace {
@@ -220,7 +222,31 @@ QString Comparable(const QString& text) {
     return bare;
 }
 
-JournalEntry EntryOf(const std::vector<Span>& fields, const Layout& layout) {
+// The short values (sizes, flows, how the page went out) repeat from row to row: each is made
+// once and shared, so that a journal of many years is read without a string for every cell.
+class SharedTexts {
+public:
+    QString Of(Span span) {
+        if (span.size == 0) {
+            return {};
+        }
+        if (span.size > MaxShared) {
+            return span.Text();
+        }
+        const std::string key(span.data, static_cast<std::size_t>(span.size));
+        const auto found = texts_.find(key);
+        if (found != texts_.end()) {
+            return found->second;
+        }
+        return texts_.emplace(key, span.Text()).first->second;
+    }
+
+private:
+    static constexpr qsizetype MaxShared = 12;
+    std::unordered_map<std::string, QString> texts_;
+};
+
+JournalEntry EntryOf(const std::vector<Span>& fields, const Layout& layout, SharedTexts& shared) {
     const auto field = [&](Column column) {
         const int index = layout[column];
         return index >= 0 && static_cast<std::size_t>(index) < fields.size()
@@ -238,15 +264,15 @@ JournalEntry EntryOf(const std::vector<Span>& fields, const Layout& layout) {
         entry.message = time;
     }
     entry.fastighet = field(Fastighet).Text();
-    entry.dia = Bare(field(Dia)).Text();
-    entry.sidA = Bare(field(SidA)).Text();
-    entry.sidB = Bare(field(SidB)).Text();
-    entry.langd = Bare(field(Langd)).Text();
-    entry.area = Bare(field(Area)).Text();
-    entry.flode = Bare(field(Flode)).Text();
-    entry.flodesgrans = Bare(field(Flodesgrans)).Text();
+    entry.dia = shared.Of(Bare(field(Dia)));
+    entry.sidA = shared.Of(Bare(field(SidA)));
+    entry.sidB = shared.Of(Bare(field(SidB)));
+    entry.langd = shared.Of(Bare(field(Langd)));
+    entry.area = shared.Of(Bare(field(Area)));
+    entry.flode = shared.Of(Bare(field(Flode)));
+    entry.flodesgrans = shared.Of(Bare(field(Flodesgrans)));
     entry.anm = field(Anm).Text();
-    entry.utskrift = field(Utskrift).Text();
+    entry.utskrift = shared.Of(field(Utskrift));
     entry.pdfFile = field(PdfFile).Text();
     return entry;
 }
@@ -257,6 +283,7 @@ std::vector<JournalEntry> ParseJournal(const QByteArray& bytes) {
     std::vector<JournalEntry> entries;
     entries.reserve(static_cast<std::size_t>(bytes.size() / 100));
     Layout layout = FirstLayout();
+    SharedTexts shared;
     SplitRows(bytes, [&](std::vector<Span>& fields) {
         // A journal started anew further down (or files put together) brings its own mark.
         Span& first = fields.front();
@@ -267,7 +294,7 @@ std::vector<JournalEntry> ParseJournal(const QByteArray& bytes) {
         if (first.Is("Utskriven")) {
             layout = LayoutOf(fields);
         } else if (!(fields.size() == 1 && first.size == 0)) {
-            entries.push_back(EntryOf(fields, layout));
+            entries.push_back(EntryOf(fields, layout, shared));
         }
     });
     return entries;
