@@ -113,7 +113,7 @@ MeasurementListDialog::MeasurementListDialog(instrument::InstrumentSession& sess
         connect(journalReader_, &QThread::finished, this, &MeasurementListDialog::ShowKept);
         journalReader_->start();
     }
-    ReadNext();
+    StartReading();
 }
 
 MeasurementListDialog::~MeasurementListDialog() {
@@ -131,33 +131,45 @@ MeasurementListDialog::~MeasurementListDialog() {
 void MeasurementListDialog::ShowKept() {
     journalReader_->wait();
     delete std::exchange(journalReader_, nullptr);
-    for (const instrument::SurveyRow& row : survey_.Rows()) {
-        if (row.selection) {
-            ShowRow(row);
-        }
+    for (const instrument::SurveyRow& row : rowsRead_) {
+        ShowRow(row);
     }
 }
 
-void MeasurementListDialog::ReadNext() {
-    if (stopRequested_ || survey_.Finished()) {
+void MeasurementListDialog::StartReading() {
+    // One thread reads one measurement after the other, so that nothing the window draws comes
+    // between two selections; the operator's Avbryt is looked at between two.
+    worker_ = QThread::create([this] {
+        while (!stopRequested_ && !survey_.Finished()) {
+            const std::int32_t nr = survey_.NextNr();
+            QMetaObject::invokeMethod(
+                this, [this, nr] { ShowProgress(nr); }, Qt::QueuedConnection);
+            instrument::Exchange exchange = survey_.ReadNext();
+            instrument::SurveyRow row = survey_.Rows()[static_cast<std::size_t>(nr - 1)];
+            QMetaObject::invokeMethod(
+                this,
+                [this, row = std::move(row), exchange = std::move(exchange)] {
+                    OneRead(row, exchange);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    connect(worker_, &QThread::finished, this, [this] {
+        worker_->wait();
+        delete std::exchange(worker_, nullptr);
         Stop();
-        return;
-    }
-    ShowProgress();
-    worker_ = QThread::create([this] { lastExchange_ = survey_.ReadNext(); });
-    connect(worker_, &QThread::finished, this, &MeasurementListDialog::OneRead);
+    });
     worker_->start();
 }
 
-void MeasurementListDialog::OneRead() {
-    worker_->wait();
-    delete std::exchange(worker_, nullptr);
+void MeasurementListDialog::OneRead(const instrument::SurveyRow& row,
+                                    const instrument::Exchange& exchange) {
+    rowsRead_.push_back(row);
     if (logged_) {
-        logged_(std::exchange(lastExchange_, {}));
+        logged_(exchange);
     }
-    ShowRow(survey_.Rows()[static_cast<std::size_t>(survey_.ReadSoFar() - 1)]);
-    bar_->setValue(survey_.ReadSoFar());
-    ReadNext();
+    ShowRow(row);
+    bar_->setValue(static_cast<int>(rowsRead_.size()));
 }
 
 void MeasurementListDialog::Stop() {
@@ -179,9 +191,8 @@ void MeasurementListDialog::Stop() {
     }
 }
 
-void MeasurementListDialog::ShowProgress() {
-    progress_->setText(
-        QStringLiteral("Läser mätning %1 av %2").arg(survey_.NextNr()).arg(survey_.ToRead()));
+void MeasurementListDialog::ShowProgress(int measNr) {
+    progress_->setText(QStringLiteral("Läser mätning %1 av %2").arg(measNr).arg(survey_.ToRead()));
 }
 
 void MeasurementListDialog::ShowRow(const instrument::SurveyRow& row) {

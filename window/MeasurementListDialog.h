@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     bool Reading() const { return worker_ != nullptr; }
     // Whether the journal has been read and the kept column is filled.
     bool KeptKnown() const { return journalReader_ == nullptr; }
+    // Not while reading: a worker may be writing it.
     const instrument::MeasurementSurvey& Survey() const { return survey_; }
 
     void done(int result) override;
@@ -46,12 +48,12 @@ signals:
     void ReadingEnded();
 
 private:
-    void ReadNext();
-    void OneRead();
+    void StartReading();
+    void OneRead(const instrument::SurveyRow& row, const instrument::Exchange& exchange);
     void Stop();
     void ShowRow(const instrument::SurveyRow& row);
     void ShowKept();
-    void ShowProgress();
+    void ShowProgress(int measNr);
     void Choose();
     bool Choosable(int row) const;
 
@@ -60,8 +62,9 @@ private:
     QThread* journalReader_ = nullptr;
     std::function<void(instrument::Exchange)> logged_;
     QThread* worker_ = nullptr;
-    instrument::Exchange lastExchange_;
-    bool stopRequested_ = false;
+    // The rows read so far, as the window has them; the survey itself is the worker's while it reads.
+    std::vector<instrument::SurveyRow> rowsRead_;
+    std::atomic<bool> stopRequested_{false};
     // What the operator asked for while a reading was under way: to close, or a row.
     int closeWhenStopped_ = -1;
     int chosenNr_ = 0;
