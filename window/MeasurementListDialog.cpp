@@ -228,8 +228,15 @@ void MeasurementListDialog::ShowRow(const instrument::SurveyRow& row) {
 }
 
 bool MeasurementListDialog::Choosable(int row) const {
-    return row >= 0 && row < survey_.Count() &&
-           survey_.Rows()[static_cast<std::size_t>(row)].selectable;
+    // The measurements the instrument can select are the first ones, and only those are read.
+    return row >= 0 && row < survey_.ToRead();
+}
+
+void MeasurementListDialog::StopAndWait() {
+    stopRequested_ = true;
+    if (worker_ != nullptr) {
+        worker_->wait();
+    }
 }
 
 void MeasurementListDialog::Choose() {

@@ -42,6 +42,9 @@ public:
     const instrument::MeasurementSurvey& Survey() const { return survey_; }
 
     void done(int result) override;
+    // Stops after the measurement being read and returns once its answer is in: the program is
+    // about to end and the line must be free.
+    void StopAndWait();
 
 signals:
     // The reading has ended: every measurement read, or stopped by the operator.

@@ -92,6 +92,12 @@ bool WindowMenu::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &form_ && event->type() == QEvent::Show && !systemMenuExtended_) {
         ExtendSystemMenu();
     }
+    // The exit sequence must not meet a selection under way on the list's thread.
+    if (watched == &form_ && event->type() == QEvent::Close) {
+        if (auto* list = form_.findChild<MeasurementListDialog*>()) {
+            list->StopAndWait();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -16,8 +16,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -111,6 +113,7 @@ private slots:
     void measurementsAboveTenAreListedAsNotSelectable();
     void showsProgressAndStopsAfterTheMeasurementBeingRead();
     void closingWhileReadingWaitsForTheAnswer();
+    void exitWhileReadingWaitsForTheAnswer();
 };
 
 void TestMeasurementList::offeredAfterAConnectThatFoundMeasurements() {
@@ -267,6 +270,26 @@ void TestMeasurementList::closingWhileReadingWaitsForTheAnswer() {
     QTRY_VERIFY(!list);
     QCOMPARE(TraceLines(w.trace), ExpectedSelection(1));
     QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(1));
+}
+
+// The program ends while the list reads (the session ends, say): the selection under way is read
+// to its end before the exit sequence sends its "Q".
+void TestMeasurementList::exitWhileReadingWaitsForTheAnswer() {
+    ListWindow w(8);
+    w.Click("cmdAnslut");
+    w.trace.Clear();
+    w.gate.HoldPause(1);
+    QPointer<MeasurementListDialog> list = w.OpenList();
+    QTRY_VERIFY(w.gate.Held());
+    std::thread instrumentAnswers([&w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        w.gate.Release();
+    });
+    w.form->close();
+    instrumentAnswers.join();
+    QVERIFY(w.form->HasExited());
+    const QStringList exitSequence{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"};
+    QCOMPARE(TraceLines(w.trace), ExpectedSelection(1) + exitSequence);
 }
 
 QTEST_MAIN(TestMeasurementList)
