@@ -202,6 +202,14 @@ void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
     }
     QCOMPARE(TraceLines(w.trace), expectedTrace);
     QCOMPARE(ListWindow::Table(list)->rowCount(), 12);
+    // Every control a keyboard reaches has a name a screen reader can say.
+    for (QWidget* control : list->findChildren<QWidget*>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->isVisibleTo(list) &&
+            !control->inherits("QScrollBar") && !control->inherits("QHeaderView") &&
+            !control->parentWidget()->inherits("QAbstractScrollArea")) {
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        }
+    }
     QCOMPARE(ListWindow::Cell(list, 9, MeasurementListDialog::MeasTime), NumberedTimeStamp(10));
     for (const int row : {10, 11}) {
         QCOMPARE(ListWindow::Cell(list, row, MeasurementListDialog::MeasTime),
@@ -247,10 +255,13 @@ void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
     QCOMPARE(ListWindow::Cell(list, 3, MeasurementListDialog::MeasTime), instrument::NotReadText);
     QVERIFY(list->isVisible());
 
-    // The line is clean: a measurement chosen now reads its own answer, with no wait before it.
+    // The line is clean: a measurement chosen now (a double-click) reads its own answer, with no
+    // wait before it.
     w.trace.Clear();
-    ListWindow::Table(list)->setCurrentCell(1, 0);
-    list->findChild<QPushButton*>("cmdVisaMatning")->click();
+    QTableWidget* table = ListWindow::Table(list);
+    const QRect cell = table->visualRect(table->model()->index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_VERIFY(!list);
     QCOMPARE(TraceLines(w.trace), ExpectedSelection(2));
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 2"));
