@@ -85,6 +85,15 @@ struct ListWindow {
         Entry()->trigger();
         return form->findChild<MeasurementListDialog*>();
     }
+    // Opens the list and waits until its reading stands in the nth pause from now on.
+    MeasurementListDialog* OpenListHeldAtPause(int nth) {
+        gate.HoldPause(nth);
+        MeasurementListDialog* list = OpenList();
+        for (int waited = 0; !gate.Held() && waited < 5000; waited += 10) {
+            QTest::qWait(10);
+        }
+        return gate.Held() ? list : nullptr;
+    }
     static QTableWidget* Table(MeasurementListDialog* list) {
         return list->findChild<QTableWidget*>(QStringLiteral("tblMatvarden"));
     }
@@ -235,9 +244,8 @@ void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
     w.Click("cmdAnslut");
     w.trace.Clear();
     // Two pauses per measurement: the third's first is the fifth.
-    w.gate.HoldPause(5);
-    QPointer<MeasurementListDialog> list = w.OpenList();
-    QTRY_VERIFY(w.gate.Held());
+    QPointer<MeasurementListDialog> list = w.OpenListHeldAtPause(5);
+    QVERIFY(list);
     // The window is drawn and takes clicks while the instrument is waited on.
     auto* progress = list->findChild<QLabel*>("lblLaser");
     QTRY_COMPARE(progress->text(), QStringLiteral("Läser mätning 3 av 8"));
@@ -272,9 +280,8 @@ void TestMeasurementList::closingWhileReadingWaitsForTheAnswer() {
     ListWindow w(8);
     w.Click("cmdAnslut");
     w.trace.Clear();
-    w.gate.HoldPause(2);
-    QPointer<MeasurementListDialog> list = w.OpenList();
-    QTRY_VERIFY(w.gate.Held());
+    QPointer<MeasurementListDialog> list = w.OpenListHeldAtPause(2);
+    QVERIFY(list);
     list->close();
     QVERIFY(list && list->isVisible());
     w.gate.Release();
@@ -289,9 +296,8 @@ void TestMeasurementList::exitWhileReadingWaitsForTheAnswer() {
     ListWindow w(8);
     w.Click("cmdAnslut");
     w.trace.Clear();
-    w.gate.HoldPause(1);
-    QPointer<MeasurementListDialog> list = w.OpenList();
-    QTRY_VERIFY(w.gate.Held());
+    QPointer<MeasurementListDialog> list = w.OpenListHeldAtPause(1);
+    QVERIFY(list);
     std::thread instrumentAnswers([&w] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         w.gate.Release();
