@@ -240,4 +240,20 @@ void InstrumentSession::Quit() {
     link_.CloseDevice();
 }
 
+Exchange InstrumentSession::Select(std::int32_t measNr) {
+    Exchange exchange;
+    measNr_ = measNr;
+    PurgeAfterLateAnswer();
+    if (const auto selection = protocol::SelectionCommand(measNr_)) {
+        lastStatus_ = WriteText(*selection);
+    }
+    platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
+    SendDateTimeLine(exchange);
+    if (lastStatus_ == 0) {
+        exchange.log.push_back(Line(WriteOkText));
+    }
+    exchange.selection = ReadSelectedMeasurement();
+    return exchange;
+}
+
 } // namespace instrument

@@ -75,6 +75,10 @@ public:
     std::int32_t MeasNr() const { return measNr_; }
     std::int32_t MeasCount() const { return measCount_; }
 
+    // Selects measurement measNr as Next does, without the stepping: the selection character (1 to
+    // 10), the pause, the date-time line, then its record read and classified.
+    Exchange Select(std::int32_t measNr);
+
 private:
     std::int32_t WriteText(const QString& text);
     // Into lastReply_. A reply of fewer bytes than needed that does not end its line leaves its

@@ -1,10 +1,11 @@
 #include "Form1.h"
 
-#include "ArchiveDialog.h"
+#include "BusyCursor.h"
 #include "Dialogs.h"
 #include "HelpFiles.h"
 #include "PrintMessage.h"
 #include "ProtocolArchive.h"
+#include "WindowMenu.h"
 #include "ui_Form1.h"
 
 #include "Commands.h"
@@ -12,8 +13,6 @@
 #include "Platform.h"
 #include "ProtocolPrinter.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -23,34 +22,7 @@
 
 #include <QPointer>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-
 namespace {
-
-// The instrument's pauses freeze the window; the cursor says so while they last, and only then:
-// never over a question or a message the operator has to answer.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-const QString ArchiveMenuText = QStringLiteral("Protokollarkiv…");
-// O chooses it in an open menu.
-const QString AboutMenuText = QStringLiteral("&Om Läckageprovning…");
-
-DesktopHelpFiles DesktopFiles;
-
-#ifdef Q_OS_WIN
-// An entry of our own in the system menu: below the system's commands (0xF000 and up), a multiple
-// of 16 since Windows uses the low four bits of a system command itself.
-constexpr UINT ArchiveMenuCommand = 0x0010;
-constexpr UINT AboutMenuCommand = 0x0020;
-#endif
 
 // A message in place of the time stamp can be wider than the box: it is drawn smaller rather than
 // cut, since a cut message ("nget instrument hittades") reads as a fault of its own.
@@ -76,8 +48,7 @@ const QString Form1::DesignCaption = QStringLiteral("Läckage & provtryckningsag
 Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer, Dialogs& dialogs,
              archive::ProtocolArchive* archive, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::Form1>()), session_(link, platform),
-      platform_(platform), printer_(printer), dialogs_(dialogs), archive_(archive),
-      helpFiles_(&DesktopFiles) {
+      platform_(platform), printer_(printer), dialogs_(dialogs), archive_(archive) {
     // The form asks for the Windows face "MS Sans Serif"; elsewhere a like sans-serif stands in.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
@@ -123,30 +94,11 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     bind(ui_->cmdSkrivUt, &Form1::PrintProtocol);
     connect(ui_->cmdAvsluta, &QPushButton::clicked, this, &QWidget::close);
 
-    // The form has no menu bar and keeps its layout: the archive's settings are reached from a
-    // context menu on the window (the text boxes keep their own), and on Windows from the system
-    // menu too.
-    if (archive_ != nullptr) {
-        auto* openArchive = new QAction(ArchiveMenuText, this);
-        openArchive->setObjectName(QStringLiteral("actProtokollarkiv"));
-        connect(openArchive, &QAction::triggered, this, &Form1::OpenArchiveSettings);
-        addAction(openArchive);
-    }
-    auto* openAbout = new QAction(AboutMenuText, this);
-    openAbout->setObjectName(QStringLiteral("actOm"));
-    connect(openAbout, &QAction::triggered, this, &Form1::OpenAbout);
-    addAction(openAbout);
-    auto* openManual = new QAction(QStringLiteral("Bruksanvisning"), this);
-    openManual->setObjectName(QStringLiteral("actBruksanvisning"));
-    openManual->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(openManual, &QAction::triggered, this, &Form1::OpenManual);
-    addAction(openManual);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    menu_ = new WindowMenu(*this, session_, archive_);
 }
 
 void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {
-    facts_ = facts;
-    helpFiles_ = &files;
+    menu_->SetProgramFacts(facts, files);
 }
 
 Form1::~Form1() = default;
@@ -154,6 +106,7 @@ Form1::~Form1() = default;
 void Form1::RunHandler(void (Form1::*handler)()) {
     if (!exited_) {
         (this->*handler)();
+        menu_->Refresh();
     }
 }
 
@@ -162,64 +115,6 @@ void Form1::closeEvent(QCloseEvent* event) {
         Exit();
     }
     event->accept();
-}
-
-#ifdef Q_OS_WIN
-void Form1::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!systemMenuExtended_) {
-        systemMenuExtended_ = true;
-        HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        if (archive_ != nullptr) {
-            AppendMenuW(menu, MF_STRING, ArchiveMenuCommand,
-                        reinterpret_cast<const wchar_t*>(ArchiveMenuText.utf16()));
-        }
-        AppendMenuW(menu, MF_STRING, AboutMenuCommand,
-                    reinterpret_cast<const wchar_t*>(AboutMenuText.utf16()));
-    }
-}
-
-bool Form1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const auto* msg = static_cast<const MSG*>(message);
-    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
-        (msg->wParam & 0xFFF0) == ArchiveMenuCommand) {
-        OpenArchiveSettings();
-        *result = 0;
-        return true;
-    }
-    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
-        (msg->wParam & 0xFFF0) == AboutMenuCommand) {
-        OpenAbout();
-        *result = 0;
-        return true;
-    }
-    return QWidget::nativeEvent(eventType, message, result);
-}
-#endif
-
-void Form1::OpenArchiveSettings() {
-    if (findChild<ArchiveDialog*>() != nullptr) {
-        return;
-    }
-    auto* dialog = new ArchiveDialog(archive_->Settings(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
-void Form1::OpenAbout() {
-    if (findChild<AboutDialog*>() != nullptr) {
-        return;
-    }
-    const bool keeps = archive_ != nullptr && archive_->Settings().KeepCopies();
-    auto* dialog = new AboutDialog(facts_, keeps ? archive_->Settings().Folder() : QString(),
-                                   *helpFiles_, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
-void Form1::OpenManual() {
-    helpFiles_->Open(this, ManualPath(QCoreApplication::applicationDirPath()));
 }
 
 void Form1::ShowExchange(const instrument::Exchange& exchange) {

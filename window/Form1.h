@@ -18,6 +18,7 @@ class Platform;
 class Dialogs;
 class HelpFiles;
 struct PrintMessage;
+class WindowMenu;
 namespace print {
 class ProtocolPrinter;
 }
@@ -44,6 +45,8 @@ public:
     std::int32_t MeasCount() const { return session_.MeasCount(); }
     const DebugLog& Log() const { return *log_; }
     bool HasExited() const { return exited_; }
+    // Draws what a command left to show.
+    void ShowExchange(const instrument::Exchange& exchange);
     // What the About window tells, and how the manual and the notices are opened.
     void SetProgramFacts(const ProgramFacts& facts, HelpFiles& files);
     // Keeps, in the background, the protocols an earlier run left aside; a message only if some
@@ -56,10 +59,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-#ifdef Q_OS_WIN
-    void showEvent(QShowEvent* event) override;
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
 private:
     void Connect();
@@ -70,15 +69,10 @@ private:
     void SendText();
     void PrintProtocol();
     void ShowPrintMessage(const PrintMessage& message);
-    void OpenArchiveSettings();
-    void OpenAbout();
-    void OpenManual();
     void Exit();
 
     // Runs a click handler unless the program is already on its way out.
     void RunHandler(void (Form1::*handler)());
-    // Draws what a command left to show.
-    void ShowExchange(const instrument::Exchange& exchange);
     void Display(const instrument::MeasurementDisplay& shown);
     void ShowBrowseButtons();
 
@@ -88,9 +82,7 @@ private:
     print::ProtocolPrinter& printer_;
     Dialogs& dialogs_;
     archive::ProtocolArchive* archive_;
-    ProgramFacts facts_;
-    HelpFiles* helpFiles_;
-    bool systemMenuExtended_ = false;
+    WindowMenu* menu_;
     DebugLog* log_;
     bool exited_ = false;
 };

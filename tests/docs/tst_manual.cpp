@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +31,10 @@ const Source MessageSources[] = {
     {"window/Dialogs.cpp", Take::OperatorTexts},
     {"window/PrintMessage.cpp", Take::OperatorTexts},
     {"window/ArchiveDialog.cpp", Take::OperatorTexts},
+    {"window/KeptProtocolList.cpp", Take::OperatorTexts},
+    {"window/MeasurementListDialog.cpp", Take::OperatorTexts},
+    {"window/WindowMenu.cpp", Take::OperatorTexts},
+    {"instrument/MeasurementSurvey.h", Take::OperatorTexts},
     {"window/AboutDialog.cpp", Take::OperatorTexts},
     {"window/HelpFiles.cpp", Take::OperatorTexts},
     {"app/LinkBackend.cpp", Take::OperatorTexts},
@@ -64,20 +69,31 @@ QChar Unescape(QChar c) {
     }
 }
 
+// A literal given as an object's name or as what a screen reader says is never shown as such.
+bool NamesOrDescribes(const QString& code, int literalStart) {
+    static const QRegularExpression call(
+        QStringLiteral("(setObjectName|setAccessibleName|setAccessibleDescription)\\(\\s*("
+                       "QStringLiteral\\()?\\s*$"));
+    return call.match(code.mid(std::max(0, literalStart - 80), std::min(literalStart, 80)))
+        .hasMatch();
+}
+
 // The string literals of a C++ file, adjacent ones joined as the compiler joins them; comments,
-// character literals and #include lines are passed over.
+// character literals, #include lines, object names and accessible texts are passed over.
 QStringList StringLiterals(const QString& code) {
     QStringList literals;
     QString current;
     bool joinable = false; // only white space since the last literal
+    int start = -1;        // where the current literal began
     int i = 0;
     const int n = code.size();
     auto flush = [&] {
-        if (joinable) {
+        if (joinable && !NamesOrDescribes(code, start)) {
             literals.append(current);
         }
         current.clear();
         joinable = false;
+        start = -1;
     };
     while (i < n) {
         const QChar c = code[i];
@@ -98,6 +114,7 @@ QStringList StringLiterals(const QString& code) {
             }
             ++i;
         } else if (c == QLatin1Char('"')) {
+            start = start < 0 ? i : start;
             for (++i; i < n && code[i] != QLatin1Char('"'); ++i) {
                 if (code[i] == QLatin1Char('\\') && i + 1 < n) {
                     current.append(Unescape(code[++i]));
@@ -119,10 +136,13 @@ QStringList StringLiterals(const QString& code) {
 }
 
 bool IsOperatorText(const QString& literal) {
-    static const QRegularExpression objectName(QStringLiteral("^(lbl|cmd|chk|txt|act)[A-Z]\\w*$"));
+    static const QRegularExpression objectName(
+        QStringLiteral("^(lbl|cmd|chk|txt|act|tbl|edt|lst|prg)[A-Z]\\w*$"));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z]+_\\w+$"));
     static const QRegularExpression pathOrKey(QStringLiteral("^\\S*[/\\\\.]\\S*$"));
     return literal.contains(QRegularExpression(QStringLiteral("\\p{L}"))) &&
-           !objectName.match(literal).hasMatch() && !pathOrKey.match(literal).hasMatch();
+           !objectName.match(literal).hasMatch() && !identifier.match(literal).hasMatch() &&
+           !pathOrKey.match(literal).hasMatch();
 }
 
 bool IsReason(const QString& literal) {
@@ -211,6 +231,10 @@ void TestManual::everyMessageIsInTheManual() {
         // A file on the list that yields nothing has lost its messages to another file.
         QVERIFY2(fromThisFile > 0, source.path);
         checked += fromThisFile;
+    }
+    // One line each, since a long failure message is cut.
+    for (const QString& text : missing) {
+        qWarning("the manual lacks %s", qPrintable(text));
     }
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the manual lacks:\n  ") +
                                            missing.join(QStringLiteral("\n  "))));

@@ -7,6 +7,7 @@
 #include "ArchiveDialog.h"
 #include "ArchiveSettings.h"
 #include "Dialogs.h"
+#include "FileOpener.h"
 #include "HelpFiles.h"
 #include "SampleRecords.h"
 #include "SwedishTranslator.h"
@@ -34,6 +35,12 @@ const QString PictureFolder = QStringLiteral(LACKPROV_TEST_SOURCE_DIR "/docs/bil
 class NoFiles final : public HelpFiles {
 public:
     void Open(QWidget* /*parent*/, const QString& /*path*/) override {}
+};
+
+class NoOpener final : public FileOpener {
+public:
+    void Open(const QString& /*path*/) override {}
+    void ShowInFolder(const QString& /*path*/) override {}
 };
 
 // Saves the picture unless the one in the tree already looks the same.
@@ -184,7 +191,8 @@ void TestManualPictures::archiveSettings() {
     archive::ArchiveSettings settings(store);
     settings.SetFolder(QStringLiteral("/home/operator/Dokument/Läckageprovning"));
     settings.SetKeepCopies(true);
-    ArchiveDialog dialog(settings);
+    NoOpener opener;
+    ArchiveDialog dialog(settings, opener);
     Shoot(&dialog, QStringLiteral("protokollarkiv.png"));
 }
 

@@ -1,0 +1,233 @@
+// The kept protocols found again, from the real window: "Alla mätvärden" tells which measurement
+// already has a protocol (printed here, by the real print handler and archive), and
+// "Protokollarkiv…" lists the journal newest first, narrows it as the operator types and hands the
+// right PDF to the PC's viewer (a recording opener here), without ever changing the journal.
+
+#include "ArchiveDialog.h"
+#include "ArchiveRig.h"
+#include "FileOpener.h"
+#include "KeptProtocolList.h"
+#include "MeasurementListDialog.h"
+#include "NumberedRecords.h"
+#include "WindowFixture.h"
+#include "WindowMenu.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class RecordingOpener final : public FileOpener {
+public:
+    void Open(const QString& path) override { opened << path; }
+    void ShowInFolder(const QString& path) override { shown << path; }
+    QStringList opened;
+    QStringList shown;
+};
+
+struct ArchivingWindow {
+    explicit ArchivingWindow(int stored) {
+        f.instrument.SetRecords(NumberedRecords(stored));
+        f.form =
+            std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, rig.archive.get());
+        f.form->findChild<WindowMenu*>()->SetFileOpener(opener);
+        f.form->show();
+    }
+    template <typename T> T* Open(const char* action) {
+        f.form->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+        return f.form->findChild<T*>();
+    }
+    void WriteJournal(const QByteArray& bytes) const {
+        QDir().mkpath(rig.Folder());
+        QFile file(rig.Journal());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    ArchiveRig rig;
+    WindowFixture f;
+    RecordingOpener opener;
+};
+
+QString Cell(const QAbstractItemModel* model, int row, int column) {
+    return model->index(row, column).data().toString();
+}
+
+QStringList Column(const QAbstractItemModel* model, int column) {
+    QStringList cells;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        cells << Cell(model, row, column);
+    }
+    return cells;
+}
+
+// A picture of the window for the manual, renewed by every run; written only when it changed.
+void Screenshot(QWidget* window, const QString& name) {
+    const QString path = QStringLiteral(LACKPROV_TEST_SOURCE_DIR "/docs/bilder/") + name;
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (QImage(path).convertToFormat(QImage::Format_RGB32) != picture) {
+        QVERIFY2(picture.save(path, "PNG"), qPrintable(path));
+    }
+}
+
+const QByteArray OldHeader =
+    "\xEF\xBB\xBFUtskriven;Tidpunkt för mätning;Fastighetsbeteckning;Diameter;Sida A;Sida B;"
+    "Skorstenslängd;Skorstensarea;Läckflöde;Flödesgräns;Anmärkning;PDF-fil\r\n";
+const QByteArray NewHeader =
+    "\xEF\xBB\xBFUtskriven;Tidpunkt för mätning;Meddelande;Fastighetsbeteckning;Diameter (mm);"
+    "Sida A (mm);Sida B (mm);Skorstenslängd (m);Skorstensarea (m2);Läckflöde (l/s);"
+    "Flödesgräns (l/s);Anmärkning;Utskrift;PDF-fil\r\n";
+
+} // namespace
+
+class TestArchiveList : public QObject {
+    Q_OBJECT
+private slots:
+    // As on an operator's PC, and so in the manual's pictures: decimal commas.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden)); }
+    void keptColumnShowsTheProtocolPrinted();
+    void archiveListFindsAndOpensKeptProtocols();
+    void settingsStayInTheSameWindow();
+};
+
+void TestArchiveList::keptColumnShowsTheProtocolPrinted() {
+    ArchivingWindow w(8);
+    w.f.Click("cmdAnslut");
+    w.f.Click("cmdRight");
+    w.f.Click("cmdRight");
+    QCOMPARE(w.f.Text("txtStega"), QStringLiteral(" 3"));
+    w.f.Control<QPlainTextEdit>("txtFastighet")->setPlainText("Storgatan 1");
+    w.f.Click("cmdSkrivUt");
+    QCOMPARE(w.f.printer.pages.size(), 1);
+    QVERIFY(w.rig.archive->WaitUntilIdle(30000));
+    const QString printDate = QDate(2010, 3, 7).toString(Qt::ISODate);
+
+    QPointer<MeasurementListDialog> list = w.Open<MeasurementListDialog>("actAllaMatvarden");
+    QTRY_VERIFY(!list->Reading() && list->KeptKnown());
+    auto* table = list->findChild<QTableWidget*>();
+    QStringList kept;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        kept << table->item(row, MeasurementListDialog::Kept)->text();
+    }
+    QCOMPARE(kept, QStringList({"", "", printDate, "", "", "", "", ""}));
+    table->setCurrentCell(2, 0);
+    Screenshot(list, QStringLiteral("alla-matvarden.png"));
+}
+
+void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
+    ArchivingWindow w(1);
+    // Two years of protocols in both of the journal's layouts; one PDF has been deleted since.
+    QByteArray journal = OldHeader;
+    journal += "2026-11-02 10:00;2010-03-01  09:41;Storgatan 1;100 mm;;;2,5 m;1,00 m2;0,1 l/s;"
+               "0,50 l/s;Tät;2026-11-02 1000 Storgatan 1.pdf\r\n";
+    journal += "2026-11-03 11:00;2010-03-02  09:42;Lillgatan 2;;150 mm;100 mm;2,5 m;2,00 m2;"
+               "0,2 l/s;0,50 l/s;Otät vid sotlucka;2026-11-03 1100 Lillgatan 2.pdf\r\n";
+    journal += NewHeader;
+    journal += "2027-01-10 08:30;2010-03-03 09:43;;Storgatan 15;30;;;2,5;3,00;0,3;0,50;Ny insats;"
+               "Skrivare;2027-01-10 0830 Storgatan 15.pdf\r\n";
+    journal += "2027-01-11 09:00;2010-03-04 09:44;;Kv. Eken 4;40;;;2,5;4,00;0,4;0,50;"
+               "\"Storgatan 1, baksidan\";Skrivare;2027-01-11 0900 Kv. Eken 4.pdf\r\n";
+    w.WriteJournal(journal);
+    for (const char* pdf :
+         {"2026/2026-11-02 1000 Storgatan 1.pdf", "2026/2026-11-03 1100 Lillgatan 2.pdf",
+          "2027/2027-01-10 0830 Storgatan 15.pdf"}) {
+        const QString path = w.rig.Folder() + QLatin1Char('/') + QString::fromUtf8(pdf);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->Loaded());
+    auto* table = dialog->findChild<QTableView*>("tblProtokoll");
+    const QAbstractItemModel* model = table->model();
+    QCOMPARE(Column(model, KeptProtocolList::Printed),
+             QStringList(
+                 {"2027-01-11 09:00", "2027-01-10 08:30", "2026-11-03 11:00", "2026-11-02 10:00"}));
+    QCOMPARE(Cell(model, 2, KeptProtocolList::MeasTime), QStringLiteral("2010-03-02 09:42"));
+    QCOMPARE(Cell(model, 2, KeptProtocolList::Flode), QStringLiteral("0,2"));
+    QCOMPARE(Cell(model, 2, KeptProtocolList::Anm), QStringLiteral("Otät vid sotlucka"));
+    QCOMPARE(Cell(model, 0, KeptProtocolList::Pdf), KeptProtocolList::PdfMissingText);
+    QCOMPARE(Cell(model, 1, KeptProtocolList::Pdf),
+             QStringLiteral("2027-01-10 0830 Storgatan 15.pdf"));
+    {
+        // The picture shows an operator's folder, the same in every run, not the test's own.
+        auto* folder = dialog->findChild<QLineEdit*>("txtArchiveFolder");
+        const QString testFolder = folder->text();
+        folder->setText(QStringLiteral("/home/operator/Dokument/Läckageprovning"));
+        Screenshot(dialog, QStringLiteral("protokollarkiv-lista.png"));
+        folder->setText(testFolder);
+    }
+
+    // Typed into the search box, as the operator types: designation or remark.
+    auto* search = dialog->findChild<QLineEdit*>("txtSok");
+    QVERIFY(search->hasFocus() || QApplication::focusWidget() == nullptr);
+    QTest::keyClicks(search, QStringLiteral("Storgatan"));
+    QCOMPARE(Column(model, KeptProtocolList::Fastighet),
+             QStringList({"Kv. Eken 4", "Storgatan 15", "Storgatan 1"}));
+    QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
+             QStringLiteral("3 av 4 sparade protokoll"));
+    QTest::keyClicks(search, QStringLiteral(" 15"));
+    QCOMPARE(Column(model, KeptProtocolList::Fastighet), QStringList({"Storgatan 15"}));
+    search->clear();
+    QTest::keyClicks(search, QStringLiteral("2026-11"));
+    QCOMPARE(Column(model, KeptProtocolList::Fastighet),
+             QStringList({"Lillgatan 2", "Storgatan 1"}));
+
+    // Enter in the search box opens the first row shown; Öppna the row marked.
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(w.opener.opened,
+             QStringList({w.rig.Folder() + "/2026/2026-11-03 1100 Lillgatan 2.pdf"}));
+    table->selectRow(1);
+    dialog->findChild<QPushButton*>("cmdOpenPdf")->click();
+    QCOMPARE(w.opener.opened.last(), w.rig.Folder() + "/2026/2026-11-02 1000 Storgatan 1.pdf");
+    dialog->findChild<QPushButton*>("cmdShowInFolder")->click();
+    QCOMPARE(w.opener.shown,
+             QStringList({w.rig.Folder() + "/2026/2026-11-02 1000 Storgatan 1.pdf"}));
+
+    // A protocol whose PDF is gone says so and opens nothing.
+    search->clear();
+    // Any case.
+    QTest::keyClicks(search, QStringLiteral("eken"));
+    dialog->findChild<QPushButton*>("cmdOpenPdf")->click();
+    QCOMPARE(w.opener.opened.size(), 2);
+    QVERIFY(dialog->findChild<QLabel*>("lblArkivStatus")
+                ->text()
+                .startsWith(QStringLiteral("PDF-filen finns inte längre")));
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(Contents(w.rig.Journal()), journal);
+}
+
+void TestArchiveList::settingsStayInTheSameWindow() {
+    ArchivingWindow w(1);
+    QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
+    QTRY_VERIFY(dialog->Loaded());
+    QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
+             QStringLiteral("Inga sparade protokoll ännu."));
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (control->focusPolicy() & Qt::TabFocus && !control->inherits("QScrollBar") &&
+            control->parentWidget() != nullptr &&
+            !control->parentWidget()->inherits("QAbstractScrollArea") &&
+            !control->inherits("QHeaderView") && control->isVisibleTo(dialog)) {
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        }
+    }
+    dialog->findChild<QCheckBox*>("chkKeepCopies")->setChecked(false);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!w.rig.archive->Settings().KeepCopies());
+}
+
+QTEST_MAIN(TestArchiveList)
+#include "tst_archivelist.moc"

@@ -1,0 +1,62 @@
+#pragma once
+// The kept protocols as a table, newest first, narrowed by what the operator types: every word
+// typed must occur in the row's print date, measurement time, property designation or remark,
+// whatever the case. Made for a journal of many years: the words are looked up in one text of
+// all rows made once, and whether a row's PDF is still there is looked up only for the rows shown.
+
+#include "JournalReader.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class KeptProtocolList final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum ColumnIndex { Printed, Fastighet, MeasTime, Flode, Flodesgrans, Anm, Pdf, ColumnCount };
+
+    inline static const QString PdfMissingText = QStringLiteral("PDF-filen saknas");
+    inline static const QString NoPdfText = QStringLiteral("Ingen PDF sparad");
+
+    // Everything the list needs made from the journal, ready to be shown: made on any thread, so
+    // that a long journal is read and sorted away from the window.
+    struct Contents {
+        std::vector<archive::JournalEntry> entries;
+        QString folder;
+        // Every entry's searchable texts in lower case, one after the other, each entry's ending
+        // in a line break; searchStarts holds where each entry's begins, and one more for the end.
+        QString searchText;
+        std::vector<qsizetype> searchStarts;
+        std::vector<int> newestFirst; // entry indices
+    };
+    // The journal's entries (oldest first, as in the file) and the folder their PDFs are in.
+    static Contents Prepare(std::vector<archive::JournalEntry> entries, const QString& folder);
+
+    explicit KeptProtocolList(QObject* parent = nullptr);
+
+    void SetContents(Contents contents);
+    void SetEntries(std::vector<archive::JournalEntry> entries, const QString& archiveFolder) {
+        SetContents(Prepare(std::move(entries), archiveFolder));
+    }
+    void SetFilter(const QString& text);
+
+    // Rows shown, and every kept protocol.
+    int Shown() const { return static_cast<int>(shown_.size()); }
+    int Total() const { return static_cast<int>(contents_.entries.size()); }
+    const archive::JournalEntry& EntryAt(int row) const;
+    QString PdfPathAt(int row) const;
+    bool PdfMissingAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    Contents contents_;
+    std::vector<int> shown_; // entry indices, newest first
+    // Per entry: 0 not looked up yet, 1 the PDF is there, 2 it is gone.
+    mutable std::vector<std::uint8_t> pdfState_;
+};
