@@ -152,6 +152,9 @@ InstrumentSession::Answer InstrumentSession::ReadReply(std::optional<std::uint64
         answer.length = bytes.size() - answer.start;
     }
     if (!mineIsNext) {
+        if (mine && skippedLines) {
+            suspect_ = mine;
+        }
         return answer;
     }
     const qsizetype end = bytes.indexOf(LineEnd, answer.start);

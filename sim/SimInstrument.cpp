@@ -76,11 +76,19 @@ void SimInstrument::SetAnswerDelayForAnswer(int nth, int milliseconds) {
     answerDelayMs_[nth] = milliseconds;
 }
 
+void SimInstrument::SetDateTimeLineAnswer(std::string bytes, int delayMs) {
+    dateTimeAnswer_ = std::move(bytes);
+    dateTimeAnswerDelayMs_ = delayMs;
+}
+
 std::int64_t SimInstrument::NowMs() const {
     return nowMs_ ? nowMs_() : 0;
 }
 
 int SimInstrument::AnswerDelayMs(const std::string& command) const {
+    if (IsDateTimeLine(command) && !dateTimeAnswer_.empty()) {
+        return dateTimeAnswerDelayMs_;
+    }
     if (const auto nth = answerDelayMs_.find(answersGiven_); nth != answerDelayMs_.end()) {
         return nth->second;
     }
@@ -382,7 +390,7 @@ std::string SimInstrument::BuiltInAnswer(const std::string& command) {
         if (clockWasAsked) {
             clock_ = command.substr(0, command.size() - 2);
         }
-        return {};
+        return dateTimeAnswer_;
     }
     if (command == "X") {
         const auto count = std::min<std::size_t>(records_.size(), 0xFF);
