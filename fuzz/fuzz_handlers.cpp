@@ -11,7 +11,8 @@
 // with the byte 0x1E and one more byte D arrives D * 40 ms after its write (at most 10 s, the
 // longest an answer is owed), and never ahead of an answer given before it; the rest of the part
 // is the reply. An instrument answers with one line: a reply ends at its first CR LF, if it has
-// one. What it says to the date-time line or to "Z" is a whole line and no measurement record.
+// one. What it says to the date-time line or to "Z" is one whole line (no CR or LF before its
+// end) and no measurement record.
 // A button the window keeps hidden cannot be clicked, as for the operator. After every command
 // the boxes hold only what may stand there; what is shown, and what Print prints, is the record
 // the instrument sent in answer to this command's selection, or a message with every value box
@@ -160,12 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool dateTimeLine =
             command.size() >= 2 && command.substr(command.size() - 2) == "\r\n";
         if ((dateTimeLine || command == "Z") && !reply.empty()) {
-            if (reply.size() < 2 || reply.substr(reply.size() - 2) != "\r\n") {
-                reply += "\r\n";
-            }
+            reply.erase(std::remove_if(reply.begin(), reply.end(),
+                                       [](char c) { return c == '\r' || c == '\n'; }),
+                        reply.end());
             if (protocol::IsRecord(QString::fromStdU16String(cp1252::Decode(reply)))) {
                 reply[0] = '?';
             }
+            reply += "\r\n";
         }
         f.instrument.SetAnswerDelay(delayMs);
         if (command != "X") {

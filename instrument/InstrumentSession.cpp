@@ -6,7 +6,6 @@
 #include "Platform.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace instrument {
@@ -76,8 +75,9 @@ qsizetype InstrumentSession::LengthOf(Shape shape) {
     case Shape::AnyLine:
         break;
     }
-    // Only its line end tells that such an answer is whole.
-    return std::numeric_limits<qsizetype>::max();
+    // Nothing tells when free text is whole: what came of it is taken as all of it. A rest that
+    // comes later stands in front of the next answer and makes that one unreadable, never another.
+    return 1;
 }
 
 std::int32_t InstrumentSession::WriteText(const QString& text) {

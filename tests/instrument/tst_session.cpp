@@ -111,6 +111,7 @@ private slots:
     void lateAnswerIsWaitedForOnlyAsLongAsNeeded_data();
     void lateAnswerIsWaitedForOnlyAsLongAsNeeded();
     void lostAnswerIsForgottenAfterTenSeconds();
+    void noWaitAfterWholeAnswersWithoutLineEnd();
     void browsingPastTenSendsNoSelection();
     void nothingStoredAfterASecondConnect();
     void dateTimeLineIsTheMinuteItIsSent_data();
@@ -773,6 +774,32 @@ void TestSession::lostAnswerIsForgottenAfterTenSeconds() {
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
     QCOMPARE(TraceLines(f.trace).mid(0, 2), (Lines{"FT_GetStatus() -> 0 rx=0", Purge}));
+}
+
+// An instrument that ends no answer with CR LF: a record of 30 characters, a count of four and
+// any free text are whole as they come, and the next click waits for nothing.
+void TestSession::noWaitAfterWholeAnswersWithoutLineEnd() {
+    SessionFixture f;
+    const std::vector<std::string> records{Round, Rectangular, Third};
+    f.instrument.SetResponder([&records](const std::string& command) -> std::string {
+        if (command == "X") {
+            return "#C03";
+        }
+        if (command.size() == 1 && command[0] >= '1' && command[0] <= '3') {
+            return records[std::size_t(command[0] - '1')];
+        }
+        if (command == "T") {
+            return "OK";
+        }
+        return command.size() == 1 ? "?" : "";
+    });
+    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
+    f.session.SetClock();
+    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
+    f.session.SendText(QStringLiteral("a"));
+    QCOMPARE(Shown(f.session.Previous()), " 2 av 3: 2010-03-08  10:15");
+    QVERIFY(!TraceLines(f.trace).contains(QStringLiteral("Sleep(50)")));
 }
 
 QTEST_GUILESS_MAIN(TestSession)
