@@ -100,6 +100,7 @@ private:
     // Whether a line can be the answer owed in this shape; a line that cannot, in front of it, is
     // what the instrument said to a date-time line.
     static bool Fits(const QString& line, Shape shape);
+    // How many bytes make an answer of this shape whole when no line end follows them.
     static qsizetype LengthOf(Shape shape);
 
     std::int32_t WriteText(const QString& text);
@@ -119,6 +120,7 @@ private:
     // as they land, so that none is taken for the new command's. An answer still owed when the
     // wait ends keeps the queue from being emptied; the new command's read skips it.
     void PurgeBeforeCommand();
+    // On a new connection, or none: nothing said on the old one will be read.
     void Forget();
     ReplyKind WhyNoCount(int deviceCount, bool deviceUsable) const;
 
