@@ -134,11 +134,31 @@ qsizetype InstrumentSession::SkipEarlierAnswers(const QString& bytes, qsizetype 
             owed_.front().partSeen = true;
             break;
         }
+        if (TakenByDateTimeLine(line)) {
+            pos = end + LineEnd.size();
+            continue;
+        }
         owed_.pop_front();
         skippedLines = true;
         pos = end + LineEnd.size();
     }
     return pos;
+}
+
+bool InstrumentSession::TakenByDateTimeLine(const QString& line) {
+    // What the instrument says to a date-time line may come ahead of slower answers to commands
+    // given before it. A line that cannot be the front answer is taken for it, and the answer
+    // stays owed.
+    if (owed_.empty() || !owed_.front().certain || Fits(line, owed_.front().shape)) {
+        return false;
+    }
+    const auto dateTimeLine =
+        std::find_if(owed_.begin() + 1, owed_.end(), [](const Owed& o) { return !o.certain; });
+    if (dateTimeLine == owed_.end()) {
+        return false;
+    }
+    owed_.erase(dateTimeLine);
+    return true;
 }
 
 InstrumentSession::Answer InstrumentSession::ReadReply(std::optional<std::uint64_t> mine) {
@@ -157,7 +177,19 @@ InstrumentSession::Answer InstrumentSession::ReadReply(std::optional<std::uint64
         }
         return answer;
     }
-    const qsizetype end = bytes.indexOf(LineEnd, answer.start);
+    qsizetype end = bytes.indexOf(LineEnd, answer.start);
+    // Behind a line taken for the date-time line's, the answer may have come too; if not, that
+    // line stands as this command's unreadable answer, and the answer stays owed.
+    while (end >= 0 && end + LineEnd.size() < bytes.size() &&
+           TakenByDateTimeLine(bytes.mid(answer.start, end - answer.start))) {
+        answer.start = end + LineEnd.size();
+        end = bytes.indexOf(LineEnd, answer.start);
+    }
+    answer.length = bytes.size() - answer.start;
+    if (end >= 0 && TakenByDateTimeLine(bytes.mid(answer.start, end - answer.start))) {
+        answer.lineEnded = true;
+        return answer;
+    }
     answer.lineEnded = end >= 0;
     if (answer.lineEnded || answer.length >= LengthOf(owed_.front().shape)) {
         owed_.pop_front();

@@ -112,6 +112,9 @@ private:
     // returns where the next unclaimed byte stands.
     qsizetype SkipEarlierAnswers(const QString& bytes, qsizetype from,
                                  std::optional<std::uint64_t> mine, bool& skippedLines);
+    // Takes the line for what the instrument said to a date-time line, when it cannot be the front
+    // answer.
+    bool TakenByDateTimeLine(const QString& line);
     bool OwesAnswer() const;
     std::int64_t LatestOwedAnswerSentAtMs() const;
     void SendDateTimeLine(Exchange& exchange);

@@ -98,13 +98,22 @@ int SimInstrument::AnswerDelayMs(const std::string& command) const {
     return defaultDelayMs_;
 }
 
-void SimInstrument::Send(std::string reply, int delayMs) {
+void SimInstrument::LetDateTimeAnswersOvertake(bool overtake) {
+    dateTimeAnswersOvertake_ = overtake;
+}
+
+void SimInstrument::Send(std::string reply, int delayMs, bool overtakes) {
     // One answer after the other: a slow answer holds back the ones behind it.
     std::int64_t arrivesAt = NowMs() + std::max(delayMs, 0);
-    if (!onTheWay_.empty()) {
-        arrivesAt = std::max(arrivesAt, onTheWay_.back().arrivesAtMs);
+    if (!overtakes) {
+        for (const Answer& earlier : onTheWay_) {
+            arrivesAt = std::max(arrivesAt, earlier.arrivesAtMs);
+        }
     }
-    onTheWay_.push_back({arrivesAt, std::move(reply)});
+    const auto place = std::upper_bound(
+        onTheWay_.begin(), onTheWay_.end(), arrivesAt,
+        [](std::int64_t at, const Answer& answer) { return at < answer.arrivesAtMs; });
+    onTheWay_.insert(place, {arrivesAt, std::move(reply)});
     Arrive();
 }
 
@@ -380,7 +389,8 @@ void SimInstrument::Take(const std::string& command) {
     }
     if (!silent_ && !reply.empty()) {
         ++answersGiven_;
-        Send(std::move(reply), AnswerDelayMs(command));
+        Send(std::move(reply), AnswerDelayMs(command),
+             dateTimeAnswersOvertake_ && IsDateTimeLine(command));
     }
 }
 

@@ -71,6 +71,9 @@ public:
     // Makes the instrument answer every date-time line with these bytes, this long after the line
     // (and never ahead of an answer it still owes); empty bytes: no answer, as by default.
     void SetDateTimeLineAnswer(std::string bytes, int delayMs = 0);
+    // Lets what the instrument says to a date-time line (built in or from the responder) arrive
+    // by its own delay, ahead of slower answers given before it.
+    void LetDateTimeAnswersOvertake(bool overtake);
 
     // --- faults -------------------------------------------------------------------------------
     // The occurrence-th call (1-based, counting every D2XX call made) fails with status: the call
@@ -118,7 +121,7 @@ private:
     std::string BuiltInAnswer(const std::string& command);
     void DropSession();
     int AnswerDelayMs(const std::string& command) const;
-    void Send(std::string reply, int delayMs);
+    void Send(std::string reply, int delayMs, bool overtakes);
     // Moves the answers whose time has come into the receive queue.
     void Arrive();
     std::int64_t NowMs() const;
@@ -146,6 +149,7 @@ private:
     std::map<int, int> answerDelayMs_;
     std::string dateTimeAnswer_;
     int dateTimeAnswerDelayMs_ = 0;
+    bool dateTimeAnswersOvertake_ = false;
     int answersGiven_ = 0;
     std::function<std::string(const std::string&)> responder_;
     std::string written_;

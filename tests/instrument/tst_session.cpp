@@ -350,8 +350,12 @@ void TestSession::recordsAreShownAsTheyStand_data() {
         << "";
     QTest::newRow("nothing") << std::string() << " 1 av 1: Inget svar från instrumentet"
                              << "";
-    QTest::newRow("line end in front")
-        << "\r\n" + Round << " 1 av 1: Oläsligt svar från instrumentet"
+    // An empty line cannot be a record: it is what the instrument said to the date-time line,
+    // ahead of the record.
+    QTest::newRow("line end in front") << "\r\n" + Round << " 1 av 1: 2010-03-07  09:45"
+                                       << "200 mm";
+    QTest::newRow("a line in front, then nothing")
+        << std::string("OK\r\n") << " 1 av 1: Oläsligt svar från instrumentet"
         << "";
     QTest::newRow("not hex") << std::string("1003070945C800001904D20019003G\r\n")
                              << " 1 av 1: Oläsligt svar från instrumentet"
@@ -609,6 +613,7 @@ void TestSession::lateAnswerNeverStandsForTheNextMeasurement_data() {
     QTest::addColumn<int>("clickAfterMs");
     QTest::addColumn<bool>("next");
     QTest::addColumn<std::string>("dateTimeAnswer");
+    QTest::addColumn<bool>("overtakes");
     QTest::addColumn<QString>("expectedSecond");
 
     // What the second click shows: its own record ("own") or a message; the answer to 2 is the
@@ -624,15 +629,23 @@ void TestSession::lateAnswerNeverStandsForTheNextMeasurement_data() {
         {2600, 3000, "own"},  {4000, 0, "message"},   {4000, 100, "message"},  {4000, 3000, "own"},
         {9000, 0, "message"}, {9000, 100, "message"}, {9000, 3000, "message"},
     };
-    for (const std::string& ack : {std::string(), std::string("OK\r\n")}) {
+    // The date-time line unanswered; answered in turn; answered at once, ahead of a slow record.
+    const struct {
+        std::string answer;
+        bool overtakes;
+        const char* name;
+    } dateTimeAnswers[] = {{"", false, ""},
+                           {"OK\r\n", false, ", date-time line answered"},
+                           {"OK\r\n", true, ", date-time line answered at once"}};
+    for (const auto& ack : dateTimeAnswers) {
         for (const Row& row : rows) {
             for (const bool next : {true, false}) {
                 QTest::newRow(qPrintable(QStringLiteral("2 late by %1 ms, %2 %3 ms later%4")
                                              .arg(row.delayMs)
                                              .arg(next ? "Next" : "Previous")
                                              .arg(row.clickAfterMs)
-                                             .arg(ack.empty() ? "" : ", date-time line answered")))
-                    << row.delayMs << row.clickAfterMs << next << ack
+                                             .arg(ack.name)))
+                    << row.delayMs << row.clickAfterMs << next << ack.answer << ack.overtakes
                     << QString::fromLatin1(row.second);
             }
         }
@@ -667,11 +680,13 @@ void TestSession::lateAnswerNeverStandsForTheNextMeasurement() {
     QFETCH(int, clickAfterMs);
     QFETCH(bool, next);
     QFETCH(std::string, dateTimeAnswer);
+    QFETCH(bool, overtakes);
     QFETCH(QString, expectedSecond);
 
     SessionFixture f;
     f.instrument.SetRecords({Round, Rectangular, Third});
     f.instrument.SetDateTimeLineAnswer(dateTimeAnswer);
+    f.instrument.LetDateTimeAnswersOvertake(overtakes);
     QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
     f.instrument.SetAnswerDelayFor("2", delayMs);
 
