@@ -138,8 +138,8 @@ qsizetype InstrumentSession::SkipEarlierAnswers(const QString& bytes, qsizetype 
             pos = end + LineEnd.size();
             continue;
         }
+        skippedLines |= owed_.front().certain;
         owed_.pop_front();
-        skippedLines = true;
         pos = end + LineEnd.size();
     }
     return pos;
