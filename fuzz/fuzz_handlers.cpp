@@ -6,11 +6,10 @@
 //   t Set clock   s Send   e / E Erase, answered Ja / Nej
 //   w Print     d tick or untick Debug   u unplug the device   r plug it back   x Exit
 //   0..9 the operator waits that many quarter seconds before the next command
-// Every write takes the next reply (none once they run out), the date-time line as well. A reply
-// that starts with the byte 0x1E and one more byte D arrives D * 40 ms after its write (at most
-// 10 s, the longest an answer is owed), and never ahead of an answer given before it, except what
-// the instrument says to a date-time line: that comes on its own, when its delay says. The rest of
-// the part is the reply. An instrument answers with one line: a reply ends at its first CR LF, if
+// Every write takes the next reply (none once they run out), the date-time line as well: what the
+// instrument says to it comes on its own, when its delay says. A reply that starts with the byte
+// 0x1E and one more byte D arrives D * 40 ms after its write (at most 10 s, the longest an answer
+// is owed), and never ahead of an answer given before it. The rest of the part is the reply. An instrument answers with one line: a reply ends at its first CR LF, if
 // it has one. What it says to the date-time line or to "Z" is one whole line (no CR or LF before
 // its end). Only a selection is answered with a measurement record.
 // A button the window keeps hidden cannot be clicked, as for the operator. After every command
@@ -147,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SessionFixture f;
     f.instrument.SetRecords({});
-    f.instrument.LetDateTimeAnswersOvertake(true);
     std::string selectionReplies;
     f.instrument.SetResponder([&](const std::string& command) {
         std::string reply = nextReply < parts.size() ? parts[nextReply++] : std::string();
