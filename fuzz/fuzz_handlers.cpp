@@ -2,17 +2,20 @@
 // come from the input, with no widget: what the window would show is kept as texts, the way the
 // window keeps it (MeasurementDisplay). The input is the command script, then the replies, each
 // part ended by the byte 0x1F:
-//   c Connect   n Next   p Previous   t Set clock   s Send   e / E Erase, answered Ja / Nej
+//   c Connect   n Next   p Previous   l Select 1 to 3 in turn (the list of all measurements)
+//   t Set clock   s Send   e / E Erase, answered Ja / Nej
 //   w Print     d tick or untick Debug   u unplug the device   r plug it back   x Exit
 //   0..9 the operator waits that many quarter seconds before the next command
-// Each written command takes the next reply (none once they run out). A reply that starts with
-// the byte 0x1E and one more byte D arrives D * 8 ms after its command (at most 2 s, the longest
-// the program waits for a late answer); the rest of the part is the reply. The date-time line that
-// follows a selection or "T" is no command of its own: what the instrument says to it, if
-// anything, comes right behind its answer to that command, never later on its own. A button the window keeps
-// hidden cannot be clicked, as for the operator. After every command the boxes hold only what may
-// stand there; what is shown, and what Print prints, is the record the instrument sent in answer
-// to this command's selection, or a message with every value box empty.
+// Every write takes the next reply (none once they run out), the date-time line as well: what the
+// instrument says to it comes on its own, when its delay says. A reply that starts with the byte
+// 0x1E and one more byte D arrives D * 40 ms after its write (at most 10 s, the longest an answer
+// is owed), and never ahead of an answer given before it. The rest of the part is the reply. An instrument answers with one line: a reply ends at its first CR LF, if
+// it has one. What it says to the date-time line or to "Z" is one whole line (no CR or LF before
+// its end). Only a selection is answered with a measurement record.
+// A button the window keeps hidden cannot be clicked, as for the operator. After every command
+// the boxes hold only what may stand there; what is shown, and what Print prints, is the record
+// the instrument sent in answer to this command's selection, or a message with every value box
+// empty.
 
 #include "BoxChecks.h"
 #include "SessionFixture.h"
@@ -39,8 +42,8 @@ namespace {
 
 constexpr char PartEnd = '\x1F';
 constexpr char DelayMark = '\x1E';
-constexpr int DelayStepMs = 8;
-constexpr int LongestDelayMs = 2000;
+constexpr int DelayStepMs = 40;
+constexpr int LongestDelayMs = 10'000;
 constexpr int OperatorStepMs = 250;
 constexpr std::size_t MaxCommands = 24;
 
@@ -151,9 +154,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             delayMs = std::min(static_cast<unsigned char>(reply[1]) * DelayStepMs, LongestDelayMs);
             reply.erase(0, 2);
         }
+        if (const std::size_t end = reply.find("\r\n"); end != std::string::npos) {
+            reply.resize(end + 2);
+        }
         const bool dateTimeLine =
             command.size() >= 2 && command.substr(command.size() - 2) == "\r\n";
-        f.instrument.SetAnswerDelay(dateTimeLine ? 0 : delayMs);
+        // Only a selection is answered with a measurement record.
+        const bool selection =
+            command.size() == 1 && ((command[0] >= '1' && command[0] <= '9') || command[0] == 'A');
+        if (!selection && protocol::IsRecord(QString::fromStdU16String(cp1252::Decode(reply)))) {
+            reply[0] = '?';
+        }
+        if ((dateTimeLine || command == "Z") && !reply.empty()) {
+            reply.erase(std::remove_if(reply.begin(), reply.end(),
+                                       [](char c) { return c == '\r' || c == '\n'; }),
+                        reply.end());
+            if (protocol::IsRecord(QString::fromStdU16String(cp1252::Decode(reply)))) {
+                reply[0] = '?';
+            }
+            reply += "\r\n";
+        }
+        f.instrument.SetAnswerDelay(delayMs);
         if (command != "X") {
             selectionReplies += reply;
         }
@@ -161,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     Window window;
+    int listRow = 0;
     const std::string& script = parts.front();
     for (std::size_t i = 0; i < std::min(script.size(), MaxCommands); ++i) {
         const MeasurementDisplay before = window.shown;
@@ -176,6 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 'p':
             if (window.browseButtons) {
                 exchange = script[i] == 'n' ? f.session.Next() : f.session.Previous();
+                selects = true;
+            }
+            break;
+        case 'l':
+            if (window.browseButtons) {
+                exchange = f.session.Select(listRow % 3 + 1);
+                ++listRow;
                 selects = true;
             }
             break;

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <limits>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -30,10 +30,11 @@ struct LogStep {
 
 // What the reply to a selection turned out to be, or why Connect selected nothing.
 enum class ReplyKind {
-    Measurement,    // a record, decoded in SelectionResult::record
-    NoAnswer,       // no new byte at all
-    Unreadable,     // new bytes, but they do not start with a record
-    NoMeasurements, // the instrument answered that it holds none, so nothing was selected
+    Measurement,     // a record, decoded in SelectionResult::record
+    NoAnswer,        // no new byte at all
+    Unreadable,      // new bytes, but they do not start with a record
+    UnreadableCount, // Connect: the answer to "X" holds no count, so nothing was selected
+    NoMeasurements,  // the instrument answered that it holds none, so nothing was selected
     // Connect got no count, and this is why:
     DriverMissing, // the library for the USB link is not installed
     NoInstrument,  // no device is listed
@@ -64,6 +65,9 @@ public:
     Exchange Connect();
     Exchange Previous();
     Exchange Next();
+    // Selects measurement measNr as Next does, without stepping: the selection character (for 1
+    // to 10), the pause, the date-time line, the read.
+    Exchange Select(std::int32_t measNr);
     Exchange SetClock();
     // The operator has already said yes.
     Exchange Erase();
@@ -75,22 +79,56 @@ public:
     std::int32_t MeasNr() const { return measNr_; }
     std::int32_t MeasCount() const { return measCount_; }
 
-    // Selects measurement measNr as Next does, without the stepping: the selection character (1 to
-    // 10), the pause, the date-time line, then its record read and classified.
-    Exchange Select(std::int32_t measNr);
+    // The window shows measNr again after a reading of other measurements that chose none of them:
+    // the next step goes on from the one shown. Nothing is sent; each step selects anew.
+    void ResumeAt(std::int32_t measNr) { measNr_ = measNr; }
 
 private:
+    // What the instrument says, it says in the order of the commands. Each command it answers owes
+    // one answer; the date-time line may or may not be answered. A read skips the lines that answer
+    // earlier commands and takes this command's answer from its own place.
+    enum class Shape { Record, Count, AnyLine };
+    struct Owed {
+        std::uint64_t id = 0;
+        bool certain = true; // false: the instrument may say nothing to it
+        Shape shape = Shape::AnyLine;
+        std::int64_t sentAtMs = 0;
+        bool partSeen = false; // some bytes of it came, its line end did not
+    };
+    // Where this command's answer stands in the bytes of a read, if anything of it came.
+    struct Answer {
+        qsizetype start = 0;
+        qsizetype length = 0; // 0 when nothing of it came
+        bool lineEnded = false;
+    };
+    // Whether a line can be the answer owed in this shape; a line that cannot, in front of it, is
+    // what the instrument said to a date-time line.
+    static bool Fits(const QString& line, Shape shape);
+    // How many bytes make an answer of this shape whole when no line end follows them.
+    static qsizetype LengthOf(Shape shape);
+
     std::int32_t WriteText(const QString& text);
-    // Into lastReply_. A reply of fewer bytes than needed that does not end its line leaves its
-    // answer expected late. Free text and the clock's answer need a whole line.
-    void ReadReply(std::int32_t bytesNeeded = std::numeric_limits<std::int32_t>::max());
+    // The write, and the answer it is owed when it went out.
+    std::optional<std::uint64_t> WriteCommand(const QString& text, bool certain, Shape shape);
+    // Into lastReply_; the lines that answer earlier commands are skipped.
+    Answer ReadReply(std::optional<std::uint64_t> mine);
+    // Takes the lines of bytes that answer what is owed before mine (all of it without mine) and
+    // returns where the next unclaimed byte stands.
+    qsizetype SkipEarlierAnswers(const QString& bytes, qsizetype from,
+                                 std::optional<std::uint64_t> mine, bool& skippedLines);
+    // Takes the line for what the instrument said to a date-time line, when it cannot be the front
+    // answer.
+    bool TakenByDateTimeLine(const QString& line);
+    bool OwesAnswer() const;
+    std::int64_t LatestOwedAnswerSentAtMs() const;
     void SendDateTimeLine(Exchange& exchange);
-    SelectionResult ReadSelectedMeasurement();
-    // An answer to the last write may still come; remember when to stop waiting for it.
-    void ExpectLateAnswer();
-    // Before the queue is emptied for a new command: lets a late answer land first, so that it is
-    // dropped with the rest and cannot be read as the new command's answer.
-    void PurgeAfterLateAnswer();
+    SelectionResult ReadSelectedMeasurement(std::optional<std::uint64_t> selection);
+    // Before the queue is emptied for a new command: answers still owed are waited for and read off
+    // as they land, so that none is taken for the new command's. An answer still owed when the
+    // wait ends keeps the queue from being emptied; the new command's read skips it.
+    void PurgeBeforeCommand();
+    // On a new connection, or none: nothing said on the old one will be read.
+    void Forget();
     ReplyKind WhyNoCount(int deviceCount, bool deviceUsable) const;
 
     Module1& link_;
@@ -100,9 +138,14 @@ private:
     std::int32_t measNr_ = 0;
     std::int32_t measCount_ = 0;
     bool deviceOpened_ = false;
-    std::int64_t lastWriteAtMs_ = 0;
-    bool writtenSinceRead_ = false;
-    std::optional<std::int64_t> lateAnswerDeadlineMs_;
+    std::deque<Owed> owed_;
+    std::uint64_t nextId_ = 1;
+    // A read gave its first line to an earlier command and found nothing of its own: if nothing
+    // comes at all while the next command waits, that line was this command's, and the earlier
+    // answer is lost.
+    std::optional<std::uint64_t> suspect_;
+    // Whatever the instrument says to "Z" is read by nobody: the next purge lets it land first.
+    std::optional<std::int64_t> eraseAnswerDeadlineMs_;
 };
 
 } // namespace instrument

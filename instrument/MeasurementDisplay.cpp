@@ -9,6 +9,7 @@ QString MessageFor(ReplyKind kind) {
     case ReplyKind::NoAnswer:
         return NoAnswerText;
     case ReplyKind::Unreadable:
+    case ReplyKind::UnreadableCount:
         return UnreadableAnswerText;
     case ReplyKind::NoMeasurements:
         return NoMeasurementsText;

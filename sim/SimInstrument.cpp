@@ -76,11 +76,19 @@ void SimInstrument::SetAnswerDelayForAnswer(int nth, int milliseconds) {
     answerDelayMs_[nth] = milliseconds;
 }
 
+void SimInstrument::SetDateTimeLineAnswer(std::string bytes, int delayMs) {
+    dateTimeAnswer_ = std::move(bytes);
+    dateTimeAnswerDelayMs_ = delayMs;
+}
+
 std::int64_t SimInstrument::NowMs() const {
     return nowMs_ ? nowMs_() : 0;
 }
 
 int SimInstrument::AnswerDelayMs(const std::string& command) const {
+    if (IsDateTimeLine(command) && !dateTimeAnswer_.empty()) {
+        return dateTimeAnswerDelayMs_;
+    }
     if (const auto nth = answerDelayMs_.find(answersGiven_); nth != answerDelayMs_.end()) {
         return nth->second;
     }
@@ -90,13 +98,22 @@ int SimInstrument::AnswerDelayMs(const std::string& command) const {
     return defaultDelayMs_;
 }
 
-void SimInstrument::Send(std::string reply, int delayMs) {
+void SimInstrument::LetDateTimeAnswersOvertake(bool overtake) {
+    dateTimeAnswersOvertake_ = overtake;
+}
+
+void SimInstrument::Send(std::string reply, int delayMs, bool overtakes) {
     // One answer after the other: a slow answer holds back the ones behind it.
     std::int64_t arrivesAt = NowMs() + std::max(delayMs, 0);
-    if (!onTheWay_.empty()) {
-        arrivesAt = std::max(arrivesAt, onTheWay_.back().arrivesAtMs);
+    if (!overtakes) {
+        for (const Answer& earlier : onTheWay_) {
+            arrivesAt = std::max(arrivesAt, earlier.arrivesAtMs);
+        }
     }
-    onTheWay_.push_back({arrivesAt, std::move(reply)});
+    const auto place = std::upper_bound(
+        onTheWay_.begin(), onTheWay_.end(), arrivesAt,
+        [](std::int64_t at, const Answer& answer) { return at < answer.arrivesAtMs; });
+    onTheWay_.insert(place, {arrivesAt, std::move(reply)});
     Arrive();
 }
 
@@ -372,7 +389,8 @@ void SimInstrument::Take(const std::string& command) {
     }
     if (!silent_ && !reply.empty()) {
         ++answersGiven_;
-        Send(std::move(reply), AnswerDelayMs(command));
+        Send(std::move(reply), AnswerDelayMs(command),
+             dateTimeAnswersOvertake_ && IsDateTimeLine(command));
     }
 }
 
@@ -382,7 +400,7 @@ std::string SimInstrument::BuiltInAnswer(const std::string& command) {
         if (clockWasAsked) {
             clock_ = command.substr(0, command.size() - 2);
         }
-        return {};
+        return dateTimeAnswer_;
     }
     if (command == "X") {
         const auto count = std::min<std::size_t>(records_.size(), 0xFF);

@@ -5,7 +5,8 @@
 //   "X"                    -> "#C" + two upper-case hex digits of the record count + "\r\n"
 //   "1".."9", "A"          -> that stored record (30 characters) + "\r\n"; nothing if not stored
 //   "T"                    -> "OK\r\n"; the next date-time line becomes the instrument's clock
-//   "YYYY-MM-DD HH:MM\r\n" -> no reply; sets the clock right after "T", is only taken otherwise
+//   "YYYY-MM-DD HH:MM\r\n" -> no reply unless one is set; sets the clock right after "T", is only
+//                           taken otherwise
 //   "Z"                    -> erases all records, no reply
 //   "Q"                    -> ends the session, no reply
 //   anything else          -> "?\r\n"
@@ -67,6 +68,12 @@ public:
     void SetAnswerDelay(int milliseconds);
     void SetAnswerDelayFor(const std::string& command, int milliseconds);
     void SetAnswerDelayForAnswer(int nth, int milliseconds);
+    // Makes the instrument answer every date-time line with these bytes, this long after the line
+    // (and never ahead of an answer it still owes); empty bytes: no answer, as by default.
+    void SetDateTimeLineAnswer(std::string bytes, int delayMs = 0);
+    // Lets what the instrument says to a date-time line (built in or from the responder) arrive
+    // by its own delay, ahead of slower answers given before it.
+    void LetDateTimeAnswersOvertake(bool overtake);
 
     // --- faults -------------------------------------------------------------------------------
     // The occurrence-th call (1-based, counting every D2XX call made) fails with status: the call
@@ -114,7 +121,7 @@ private:
     std::string BuiltInAnswer(const std::string& command);
     void DropSession();
     int AnswerDelayMs(const std::string& command) const;
-    void Send(std::string reply, int delayMs);
+    void Send(std::string reply, int delayMs, bool overtakes);
     // Moves the answers whose time has come into the receive queue.
     void Arrive();
     std::int64_t NowMs() const;
@@ -140,6 +147,9 @@ private:
     int defaultDelayMs_ = 0;
     std::map<std::string, int> commandDelayMs_;
     std::map<int, int> answerDelayMs_;
+    std::string dateTimeAnswer_;
+    int dateTimeAnswerDelayMs_ = 0;
+    bool dateTimeAnswersOvertake_ = false;
     int answersGiven_ = 0;
     std::function<std::string(const std::string&)> responder_;
     std::string written_;

@@ -11,6 +11,7 @@
 
 #include "VendorD2xx.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -73,6 +74,9 @@ const Command Previous = [](InstrumentSession& s) { return s.Previous(); };
 const Command Next = [](InstrumentSession& s) { return s.Next(); };
 const Command SetClock = [](InstrumentSession& s) { return s.SetClock(); };
 const Command Erase = [](InstrumentSession& s) { return s.Erase(); };
+Command Select(int measNr) {
+    return [measNr](InstrumentSession& s) { return s.Select(measNr); };
+}
 Command Send(const QString& text) {
     return [text](InstrumentSession& s) { return s.SendText(text); };
 }
@@ -106,6 +110,8 @@ private slots:
     void lateAnswerNeverStandsForTheNextMeasurement();
     void lateAnswerIsWaitedForOnlyAsLongAsNeeded_data();
     void lateAnswerIsWaitedForOnlyAsLongAsNeeded();
+    void lostAnswerIsForgottenAfterTenSeconds();
+    void noWaitAfterWholeAnswersWithoutLineEnd();
     void browsingPastTenSendsNoSelection();
     void nothingStoredAfterASecondConnect();
     void dateTimeLineIsTheMinuteItIsSent_data();
@@ -123,9 +129,9 @@ void TestSession::commandsSendExactlyTheProtocol_data() {
     const std::string r1 = Round + "\r\n";
     const std::string r2 = Rectangular + "\r\n";
     const std::string r3 = Third + "\r\n";
-    const std::string lineLater = "2010-03-07 09:46\r\n";
-    const std::string lineLatest = "2010-03-07 09:48\r\n";
     const QList<Command> connected{Connect};
+    const Lines select2 =
+        Lines{Purge, ExpectedWrite("2"), "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead(r2);
 
     QTest::newRow("connect, 3 stored")
         << 3 << QList<Command>{} << Connect
@@ -140,7 +146,7 @@ void TestSession::commandsSendExactlyTheProtocol_data() {
     QTest::newRow("connect twice")
         << 3 << connected << Connect
         << Configure(3) + Count(3) +
-               Lines{Purge, ExpectedWrite("1"), "Sleep(500)", ExpectedWrite(lineLater)} +
+               Lines{Purge, ExpectedWrite("1"), "Sleep(500)", ExpectedWrite(Line)} +
                ExpectedRead(r1)
         << ConnectedLog(3) << " 1 av 3: 2010-03-07  09:45";
     QTest::newRow("previous at 1")
@@ -148,21 +154,52 @@ void TestSession::commandsSendExactlyTheProtocol_data() {
         << Lines{Purge, ExpectedWrite("1"), "Sleep(200)"} + ExpectedRead(r1)
         << ConnectedLog() + "\r\nWrite OK"
         << " 1 av 3: 2010-03-07  09:45";
-    QTest::newRow("next to 2") << 3 << connected << Next
-                               << Lines{Purge, ExpectedWrite("2"), "Sleep(200)",
-                                        ExpectedWrite(lineLater)} +
-                                      ExpectedRead(r2)
+    QTest::newRow("next to 2") << 3 << connected << Next << select2
                                << ConnectedLog() + "\r\nWrite OK"
                                << " 2 av 3: 2010-03-08  10:15";
     QTest::newRow("next at the last")
         << 3 << QList<Command>{Connect, Next, Next} << Next
-        << Lines{Purge, ExpectedWrite("3"), "Sleep(200)", ExpectedWrite(lineLatest)} +
-               ExpectedRead(r3)
+        << Lines{Purge, ExpectedWrite("3"), "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead(r3)
         << ConnectedLog() + "\r\nWrite OK\r\nWrite OK\r\nWrite OK"
         << " 3 av 3: 2010-03-09  11:30";
+    QTest::newRow("next, next, previous")
+        << 3 << QList<Command>{Connect, Next, Next} << Previous
+        << Lines{Purge, ExpectedWrite("2"), "Sleep(200)"} + ExpectedRead(r2)
+        << ConnectedLog() + "\r\nWrite OK\r\nWrite OK\r\nWrite OK"
+        << " 2 av 3: 2010-03-08  10:15";
+    // The list of all measurements selects each as Next does.
+    QTest::newRow("select 2") << 3 << connected << Select(2) << select2
+                              << ConnectedLog() + "\r\nWrite OK"
+                              << " 2 av 3: 2010-03-08  10:15";
+    QTest::newRow("select 3 after next")
+        << 3 << QList<Command>{Connect, Next} << Select(3)
+        << Lines{Purge, ExpectedWrite("3"), "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead(r3)
+        << ConnectedLog() + "\r\nWrite OK\r\nWrite OK"
+        << " 3 av 3: 2010-03-09  11:30";
+    QTest::newRow("select 1 after the last")
+        << 3 << QList<Command>{Connect, Next, Next} << Select(1)
+        << Lines{Purge, ExpectedWrite("1"), "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead(r1)
+        << ConnectedLog() + "\r\nWrite OK\r\nWrite OK\r\nWrite OK"
+        << " 1 av 3: 2010-03-07  09:45";
+    QTest::newRow("next after set clock")
+        << 3 << QList<Command>{Connect, SetClock} << Next << select2 << "\r\nWrite OK\r\nWrite OK"
+        << " 2 av 3: 2010-03-08  10:15";
+    QTest::newRow("next after send X") << 3 << QList<Command>{Connect, Send("X")} << Next << select2
+                                       << "\r\nWrite OK\r\nSend Read = #C03\r\n" +
+                                              QString::fromStdString(r1.substr(6)) + "\r\nWrite OK"
+                                       << " 2 av 3: 2010-03-08  10:15";
+    QTest::newRow("next after an empty send")
+        << 3 << QList<Command>{Connect, Send("")} << Next << select2
+        << "\r\nWrite OK\r\nSend Read = " + QString::fromStdString(r1) + "\r\nWrite OK"
+        << " 2 av 3: 2010-03-08  10:15";
+    QTest::newRow("connect after next")
+        << 3 << QList<Command>{Connect, Next} << Connect
+        << Configure(3) + Count(3) +
+               Lines{Purge, ExpectedWrite("1"), "Sleep(500)", ExpectedWrite(Line)} +
+               ExpectedRead(r1)
+        << ConnectedLog(3) << " 1 av 3: 2010-03-07  09:45";
     QTest::newRow("set clock") << 3 << connected << SetClock
-                               << Lines{ExpectedWrite("T"), "Sleep(500)",
-                                        ExpectedWrite(lineLater)} +
+                               << Lines{ExpectedWrite("T"), "Sleep(500)", ExpectedWrite(Line)} +
                                       ExpectedRead("OK\r\n")
                                << "\r\nWrite OK"
                                << "(no selection)";
@@ -203,10 +240,9 @@ void TestSession::commandsSendExactlyTheProtocol() {
     SessionFixture f;
     f.instrument.SetRecords(stored == 0 ? std::vector<std::string>{}
                                         : std::vector<std::string>{Round, Rectangular, Third});
+    // Clicks back to back, as fast as the operator can give them.
     for (const Command& c : given) {
         f.Keep(c(f.session));
-        // The operator takes a minute between clicks; the clock moves on.
-        f.platform.Sleep(60'000);
     }
     f.trace.Clear();
     const Exchange exchange = f.Keep(command(f.session));
@@ -314,8 +350,12 @@ void TestSession::recordsAreShownAsTheyStand_data() {
         << "";
     QTest::newRow("nothing") << std::string() << " 1 av 1: Inget svar från instrumentet"
                              << "";
-    QTest::newRow("line end in front")
-        << "\r\n" + Round << " 1 av 1: Oläsligt svar från instrumentet"
+    // An empty line cannot be a record: it is what the instrument said to the date-time line,
+    // ahead of the record.
+    QTest::newRow("line end in front") << "\r\n" + Round << " 1 av 1: 2010-03-07  09:45"
+                                       << "200 mm";
+    QTest::newRow("a line in front, then nothing")
+        << std::string("OK\r\n") << " 1 av 1: Oläsligt svar från instrumentet"
         << "";
     QTest::newRow("not hex") << std::string("1003070945C800001904D20019003G\r\n")
                              << " 1 av 1: Oläsligt svar från instrumentet"
@@ -391,16 +431,29 @@ void TestSession::browsingPastTenSendsNoSelection() {
     // Measurement 11 cannot be selected: measurement 10 must not go on standing for it.
     QCOMPARE(Shown(exchange), " 11 av 12: Inget svar från instrumentet");
 
-    // Previous from 12 writes nothing, so it reports no write. (The date-time line went
-    // unanswered: a click within two seconds of it would first wait for a late answer.)
-    f.Keep(f.session.Next());
+    // Nothing is owed after a date-time line alone: the clicks that follow do not wait.
+    f.trace.Clear();
+    exchange = f.Keep(f.session.Next());
+    QCOMPARE(f.session.MeasNr(), 12);
+    QCOMPARE(TraceLines(f.trace),
+             (Lines{Purge, "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead("")));
+    QCOMPARE(Shown(exchange), " 12 av 12: Inget svar från instrumentet");
+
+    // Previous from 12 writes nothing, so it reports no write.
     const QString logAt12 = f.log.Text();
-    f.platform.Sleep(60'000);
     f.trace.Clear();
     exchange = f.Keep(f.session.Previous());
     QCOMPARE(f.session.MeasNr(), 11);
     QCOMPARE(TraceLines(f.trace), (Lines{Purge, "Sleep(200)"} + ExpectedRead("")));
     QCOMPARE(f.log.Text(), logAt12);
+    QCOMPARE(Shown(exchange), " 11 av 12: Inget svar från instrumentet");
+
+    // And back to 10, which answers as ever.
+    f.trace.Clear();
+    exchange = f.Keep(f.session.Previous());
+    QCOMPARE(TraceLines(f.trace),
+             (Lines{Purge, ExpectedWrite("A"), "Sleep(200)"} + ExpectedRead(records[9] + "\r\n")));
+    QCOMPARE(Shown(exchange), " 10 av 12: 2010-04-10  10:10");
 }
 
 void TestSession::nothingStoredAfterASecondConnect() {
@@ -414,7 +467,6 @@ void TestSession::nothingStoredAfterASecondConnect() {
     QCOMPARE(Shown(f.session.Next()), " 0 av 0: Inget svar från instrumentet");
     QCOMPARE(TraceLines(f.trace),
              (Lines{Purge, "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead("")));
-    f.platform.Sleep(60'000);
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Previous()), " 1 av 0: Inget svar från instrumentet");
     QCOMPARE(TraceLines(f.trace),
@@ -438,7 +490,15 @@ void TestSession::dateTimeLineIsTheMinuteItIsSent() {
 
 namespace {
 
-enum class Fault { None, NoDevice, OpenFails, LibraryMissing, Silent };
+enum class Fault {
+    None,
+    NoDevice,
+    OpenFails,
+    LibraryMissing,
+    Silent,
+    CountUnreadable,
+    ReplugOpenFails
+};
 
 QString FailedLog(int count, int openStatus) {
     return QStringLiteral("Antal funna enheter =  %1\r\nBeskrivning = %2\r\nOpen =  %3\r\n"
@@ -467,6 +527,11 @@ void TestSession::connectSaysWhyThereIsNoCount_data() {
                                      << " av 0: " + instrument::DriverMissingText;
     QTest::newRow("no answer to X")
         << Fault::Silent << 3 << ConnectedLog() << " av 0: Inget svar på frågan om antal";
+    QTest::newRow("count reply OKZZ") << Fault::CountUnreadable << 3 << ConnectedLog()
+                                      << " av 0: Oläsligt svar från instrumentet";
+    // The handle of the first connect went with the unplug; the new open is refused.
+    QTest::newRow("replugged, open fails")
+        << Fault::ReplugOpenFails << 3 << FailedLog(1, 3) << " av 0: Instrumentet kan inte öppnas";
     QTest::newRow("answer 0") << Fault::None << 0 << ConnectedLog()
                               << " av 0: Inga lagrade mätvärden";
     QTest::newRow("answer 3") << Fault::None << 3 << ConnectedLog() << " 1 av 3: 2010-03-07  09:45";
@@ -497,6 +562,18 @@ void TestSession::connectSaysWhyThereIsNoCount() {
         break;
     case Fault::Silent:
         sim.SetSilent(true);
+        break;
+    case Fault::CountUnreadable:
+        sim.SetResponder([](const std::string& command) {
+            return command == "X" ? std::string("OKZZ\r\n") : std::string();
+        });
+        break;
+    case Fault::ReplugOpenFails:
+        session.Connect();
+        sim.Unplug();
+        sim.Replug();
+        // The third call of the next connect is its open.
+        sim.FailCallNumber(sim.CallCount() + 3, FT_DEVICE_NOT_OPENED);
         break;
     case Fault::None:
     case Fault::LibraryMissing:
@@ -532,80 +609,148 @@ void TestSession::countIsNeverTakenFromAnOlderReply() {
 }
 
 void TestSession::lateAnswerNeverStandsForTheNextMeasurement_data() {
-    QTest::addColumn<QString>("lateCommand");
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("clickAfterMs");
-    QTest::addColumn<Command>("command");
-    QTest::addColumn<QString>("expectedShown");
-    QTest::addColumn<std::string>("expectedRecord");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<std::string>("dateTimeAnswer");
+    QTest::addColumn<bool>("overtakes");
+    QTest::addColumn<QString>("expectedSecond");
 
-    for (const int delay : {100, 300, 800, 1500}) {
-        for (const int gap : {0, 100, 2000}) {
-            const QString when = QStringLiteral("answer to 2 late by %1 ms, click %2 ms later: ")
-                                     .arg(delay)
-                                     .arg(gap);
-            QTest::newRow(qPrintable(when + "Next"))
-                << "2" << delay << gap << Next << " 3 av 3: 2010-03-09  11:30" << Third;
-            QTest::newRow(qPrintable(when + "Previous"))
-                << "2" << delay << gap << Previous << " 1 av 3: 2010-03-07  09:45" << Round;
-            QTest::newRow(qPrintable(
-                QStringLiteral("answer to Connect's 1 late by %1 ms, click %2 ms later: Next")
-                    .arg(delay)
-                    .arg(gap)))
-                << "1" << delay << gap << Next << " 2 av 3: 2010-03-08  10:15" << Rectangular;
+    // What the second click shows: its own record ("own") or a message; the answer to 2 is the
+    // second one the instrument gives after the count.
+    struct Row {
+        int delayMs;
+        int clickAfterMs;
+        const char* second;
+    };
+    const Row rows[] = {
+        {100, 0, "own"},      {100, 100, "own"},      {100, 3000, "own"},      {1500, 0, "own"},
+        {1500, 100, "own"},   {1500, 3000, "own"},    {2600, 0, "own"},        {2600, 100, "own"},
+        {2600, 3000, "own"},  {4000, 0, "message"},   {4000, 100, "message"},  {4000, 3000, "own"},
+        {9000, 0, "message"}, {9000, 100, "message"}, {9000, 3000, "message"},
+    };
+    // The date-time line unanswered; answered in turn; answered at once, ahead of a slow record.
+    const struct {
+        std::string answer;
+        bool overtakes;
+        const char* name;
+    } dateTimeAnswers[] = {{"", false, ""},
+                           {"OK\r\n", false, ", date-time line answered"},
+                           {"OK\r\n", true, ", date-time line answered at once"}};
+    for (const auto& ack : dateTimeAnswers) {
+        for (const Row& row : rows) {
+            for (const bool next : {true, false}) {
+                QTest::newRow(qPrintable(QStringLiteral("2 late by %1 ms, %2 %3 ms later%4")
+                                             .arg(row.delayMs)
+                                             .arg(next ? "Next" : "Previous")
+                                             .arg(row.clickAfterMs)
+                                             .arg(ack.name)))
+                    << row.delayMs << row.clickAfterMs << next << ack.answer << ack.overtakes
+                    << QString::fromLatin1(row.second);
+            }
         }
     }
 }
 
+namespace {
+
+// The measurement's own record, or a message with every value box empty.
+void CompareOwnOrMessage(const Exchange& exchange, const std::string& own, bool& showedOwn) {
+    QVERIFY(exchange.selection.has_value());
+    showedOwn = exchange.selection->kind == ReplyKind::Measurement;
+    if (showedOwn) {
+        QCOMPARE(exchange.selection->record, protocol::DecodeRecord(QString::fromStdString(own)));
+    } else {
+        const instrument::MeasurementDisplay shown =
+            instrument::ShowMeasurement(*exchange.selection);
+        protocol::MeasurementTexts messageOnly;
+        messageOnly.measTime = shown.texts.measTime;
+        QCOMPARE(shown.texts, messageOnly);
+        QVERIFY(!messageOnly.measTime.isEmpty());
+    }
+}
+
+} // namespace
+
+// The answer to selection 2 comes late; the operator clicks on at once, a little later or after
+// a pause, then connects again. Whatever arrives when, each click shows its own measurement or a
+// message, and the count is the count.
 void TestSession::lateAnswerNeverStandsForTheNextMeasurement() {
-    QFETCH(QString, lateCommand);
     QFETCH(int, delayMs);
     QFETCH(int, clickAfterMs);
-    QFETCH(Command, command);
-    QFETCH(QString, expectedShown);
-    QFETCH(std::string, expectedRecord);
+    QFETCH(bool, next);
+    QFETCH(std::string, dateTimeAnswer);
+    QFETCH(bool, overtakes);
+    QFETCH(QString, expectedSecond);
 
     SessionFixture f;
     f.instrument.SetRecords({Round, Rectangular, Third});
-    f.instrument.SetAnswerDelayFor(lateCommand.toStdString(), delayMs);
-    f.session.Connect();
-    if (lateCommand == "2") {
-        f.session.Next();
-    }
+    f.instrument.SetDateTimeLineAnswer(dateTimeAnswer);
+    f.instrument.LetDateTimeAnswersOvertake(overtakes);
+    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
+    f.instrument.SetAnswerDelayFor("2", delayMs);
+
+    bool showedOwn = false;
+    CompareOwnOrMessage(f.session.Next(), Rectangular, showedOwn);
+    QCOMPARE(showedOwn, delayMs < 200);
     f.platform.Sleep(clickAfterMs);
-    const Exchange exchange = command(f.session);
-    QCOMPARE(Shown(exchange), expectedShown);
-    QCOMPARE(exchange.selection->record,
-             protocol::DecodeRecord(QString::fromStdString(expectedRecord)));
+    CompareOwnOrMessage(next ? f.session.Next() : f.session.Previous(), next ? Third : Round,
+                        showedOwn);
+    QCOMPARE(showedOwn ? QStringLiteral("own") : QStringLiteral("message"), expectedSecond);
+
+    // A count still on its way when Connect reads is no count: never one taken from a record.
+    const Exchange connect = f.session.Connect();
+    if (connect.selection->kind == ReplyKind::NoCountAnswer) {
+        QCOMPARE(f.session.MeasCount(), 0);
+        QCOMPARE(delayMs, 9000);
+    } else {
+        QCOMPARE(f.session.MeasCount(), 3);
+        CompareOwnOrMessage(connect, Round, showedOwn);
+    }
+
+    // Once all has landed, browsing is as ever.
+    f.instrument.SetAnswerDelayFor("2", 0);
+    f.platform.Sleep(10'000);
+    if (f.session.MeasCount() == 0) {
+        QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
+    }
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
+    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
 }
 
-// The normal road waits not at all (see the protocol table); after a missed answer the next
-// selection waits until it has landed and the line is quiet, or until two seconds after the last
-// write of the command that missed it (Next's date-time line), and never longer.
+// The normal road waits not at all (see the protocol table). After a missed answer the next
+// selection waits for it, at most two seconds after the command that owes it, and reads it off as
+// soon as it lands; an answer still owed then is left for the read to skip.
 void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded_data() {
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<int>("clickAfterMs");
     QTest::addColumn<Lines>("expectedWait");
+    QTest::addColumn<QString>("expectedShown");
 
     const QString none = QStringLiteral("FT_GetStatus() -> 0 rx=0");
-    const QString record = QStringLiteral("FT_GetStatus() -> 0 rx=32");
     const QString poll = QStringLiteral("Sleep(50)");
-    // "2" was written 700 ms before its read, the date-time line 500 ms; the click comes at once.
+    const Lines readOff = Lines{"FT_GetStatus() -> 0 rx=32"} + ExpectedRead(Rectangular + "\r\n");
+    const QString three = QStringLiteral(" 3 av 3: 2010-03-09  11:30");
+    // "2" was written 700 ms before its read; the click comes at once.
     QTest::newRow("arrives 100 ms after the read")
-        << 800 << 0 << Lines{none, poll, none, poll, record, poll, record};
-    QTest::newRow("arrived before the click") << 1500 << 900 << Lines{record, poll, record};
+        << 800 << 0 << Lines{none, poll, none, poll} + readOff + Lines{Purge} << three;
+    QTest::newRow("arrived before the click") << 1500 << 900 << readOff + Lines{Purge} << three;
     Lines silent;
-    for (int at = 700; at < 2200; at += 50) {
+    for (int at = 700; at < 2000; at += 50) {
         silent << none << poll;
     }
-    QTest::newRow("never arrives: two seconds after the command") << -1 << 0 << silent;
-    QTest::newRow("click after the bound") << -1 << 1500 << Lines{};
+    // Its answer never comes: the answer to "3" is taken for it, and 3 shows a message.
+    QTest::newRow("never arrives: two seconds after the command")
+        << -1 << 0 << silent + Lines{none} << " 3 av 3: Inget svar från instrumentet";
+    QTest::newRow("never arrives, click after the bound")
+        << -1 << 1500 << Lines{none} << " 3 av 3: Inget svar från instrumentet";
 }
 
 void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded() {
     QFETCH(int, delayMs);
     QFETCH(int, clickAfterMs);
     QFETCH(Lines, expectedWait);
+    QFETCH(QString, expectedShown);
 
     SessionFixture f;
     f.instrument.SetRecords({Round, Rectangular, Third});
@@ -619,9 +764,57 @@ void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded() {
     f.instrument.SetSilent(false);
     f.platform.Sleep(clickAfterMs);
     f.trace.Clear();
-    f.session.Next();
+    QCOMPARE(Shown(f.session.Next()), expectedShown);
     const Lines made = TraceLines(f.trace);
-    QCOMPARE(made.mid(0, made.indexOf(Purge)), expectedWait);
+    const auto write = std::find_if(
+        made.begin(), made.end(), [](const QString& line) { return line.startsWith("FT_Write"); });
+    QCOMPARE(made.mid(0, static_cast<int>(write - made.begin())), expectedWait);
+
+    // The click after it is itself again; after a lost answer it first makes sure that nothing
+    // more comes.
+    f.instrument.SetAnswerDelayFor("2", 0);
+    QCOMPARE(Shown(f.session.Previous()), " 2 av 3: 2010-03-08  10:15");
+    QCOMPARE(Shown(f.session.Previous()), " 1 av 3: 2010-03-07  09:45");
+}
+
+// An answer never given is owed for ten seconds at most: after that, nothing is waited for.
+void TestSession::lostAnswerIsForgottenAfterTenSeconds() {
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.session.Connect();
+    f.instrument.SetSilent(true);
+    f.session.Next();
+    f.instrument.SetSilent(false);
+    f.platform.Sleep(10'000);
+    f.trace.Clear();
+    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
+    QCOMPARE(TraceLines(f.trace).mid(0, 2), (Lines{"FT_GetStatus() -> 0 rx=0", Purge}));
+}
+
+// An instrument that ends no answer with CR LF: a record of 30 characters, a count of four and
+// any free text are whole as they come, and the next click waits for nothing.
+void TestSession::noWaitAfterWholeAnswersWithoutLineEnd() {
+    SessionFixture f;
+    const std::vector<std::string> records{Round, Rectangular, Third};
+    f.instrument.SetResponder([&records](const std::string& command) -> std::string {
+        if (command == "X") {
+            return "#C03";
+        }
+        if (command.size() == 1 && command[0] >= '1' && command[0] <= '3') {
+            return records[std::size_t(command[0] - '1')];
+        }
+        if (command == "T") {
+            return "OK";
+        }
+        return command.size() == 1 ? "?" : "";
+    });
+    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
+    f.session.SetClock();
+    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
+    f.session.SendText(QStringLiteral("a"));
+    QCOMPARE(Shown(f.session.Previous()), " 2 av 3: 2010-03-08  10:15");
+    QVERIFY(!TraceLines(f.trace).contains(QStringLiteral("Sleep(50)")));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

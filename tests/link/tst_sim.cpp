@@ -67,6 +67,7 @@ private slots:
     void selectionReplies();
     void clockIsTakenOnlyAfterT_data();
     void clockIsTakenOnlyAfterT();
+    void dateTimeLineAnsweredOnItsOwn();
     void eraseAndQuit();
     void faultByCallNumberHasNoEffect();
     void unplugAndReplug();
@@ -160,6 +161,36 @@ void SimInstrumentTest::clockIsTakenOnlyAfterT() {
     }
     QCOMPARE(QString::fromStdString(s.sim.Clock()), clock);
     QCOMPARE(Bytes(s.Reply()), replies);
+}
+
+// An answer to the date-time line has its own delay, but never overtakes an answer given before.
+void SimInstrumentTest::dateTimeLineAnsweredOnItsOwn() {
+    Session s;
+    std::int64_t now = 0;
+    s.sim.KeepTime([&now] { return now; });
+    s.sim.SetRecords({RoundFlue});
+    s.sim.SetDateTimeLineAnswer("OK\r\n", 300);
+    s.sim.SetAnswerDelayFor("1", 1000);
+    s.Open();
+    s.Write("1");
+    s.Write("2025-03-05 14:30\r\n");
+    now = 500;
+    QCOMPARE(s.Waiting(), DWORD{0});
+    now = 1000;
+    QCOMPARE(Bytes(s.Reply()), Bytes(RoundFlue + "\r\nOK\r\n"));
+
+    s.Write("2025-03-05 14:30\r\n");
+    now = 1299;
+    QCOMPARE(s.Waiting(), DWORD{0});
+    now = 1300;
+    QCOMPARE(Bytes(s.Reply()), QByteArray("OK\r\n"));
+
+    // After "T" the line is answered too, and sets the clock.
+    s.Write("T");
+    s.Write("2026-01-01 00:00\r\n");
+    now = 2000;
+    QCOMPARE(Bytes(s.Reply()), QByteArray("OK\r\nOK\r\n"));
+    QCOMPARE(QString::fromStdString(s.sim.Clock()), QStringLiteral("2026-01-01 00:00"));
 }
 
 void SimInstrumentTest::eraseAndQuit() {

@@ -114,10 +114,8 @@ struct Rig {
     }
     QString Text(const char* name) const { return form.findChild<QLineEdit*>(name)->text(); }
     QString Log() const { return form.Log().Text(); }
-    void Click(const QString& name) {
-        form.findChild<QPushButton*>(name)->click();
-        platform.Sleep(60'000);
-    }
+    // Clicks back to back, as fast as the operator can give them.
+    void Click(const QString& name) { form.findChild<QPushButton*>(name)->click(); }
 
     Trace trace;
     SimInstrument instrument;

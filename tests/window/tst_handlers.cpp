@@ -174,6 +174,8 @@ void TestHandlers::aMessageInPlaceOfAMeasurementEmptiesTheValues() {
         QVERIFY2(f.Text(name).isEmpty(), name);
     }
     f.instrument.SetSilent(false);
+    // An answer that never came is owed for ten seconds; within them the next answer could be it.
+    f.platform.Sleep(10'000);
     f.Click("cmdRight");
     QCOMPARE(f.Text("txtMeas_time"), QStringLiteral("2010-03-09  11:30"));
     QCOMPARE(f.Text("txtDia"), QStringLiteral("160 mm"));

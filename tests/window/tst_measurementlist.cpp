@@ -237,6 +237,13 @@ void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
     QTRY_VERIFY(!list);
     QCOMPARE(TraceLines(w.trace), QStringList());
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 1"));
+
+    // Browsing goes on from the measurement shown, not from the last one the list read.
+    w.Click("cmdRight");
+    QCOMPARE(TraceLines(w.trace).mid(0, 2),
+             QStringList({QStringLiteral("FT_Purge(RX) -> 0"), ExpectedWrite("2")}));
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 2"));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(2));
 }
 
 void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
