@@ -28,9 +28,10 @@ QT_OPTIONS=(
     # a database or the session bus.
     -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
     -DFEATURE_xml=OFF -DFEATURE_icu=OFF
-    # Only what the deployed program loads: no Qt Test, no Direct2D platform plugin, no image
-    # format plugins, no Vulkan; Windows draws text with its own font engines, not FreeType.
-    -DFEATURE_testlib=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF -DFEATURE_freetype=OFF
+    # Only what the deployed program loads: no Qt Test, no image format plugins, no Vulkan;
+    # Windows draws text with its own font engines, not FreeType. (Direct2D stays: without it
+    # Qt leaves out the DirectWrite font engine that printing on Windows links against.)
+    -DFEATURE_testlib=OFF -DFEATURE_vulkan=OFF -DFEATURE_freetype=OFF
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
     # The Windows platform plugin does not compile without OpenGL; "dynamic" loads it at run
     # time, so no OpenGL DLL has to be deployed.
