@@ -131,15 +131,18 @@ def collect(source, notices):
 
 
 def qt_features(qt):
-    """QT_FEATURE_<name> of the Qt build, from its installed configuration headers."""
+    """QT_FEATURE_<name> of the Qt build, from its installed configuration headers: the values
+    each feature has in them (the build tools' bootstrap configuration is not the DLLs')."""
     features = {}
     pattern = re.compile(r"^#define QT_FEATURE_(\w+) (-?1)$")
     for header in glob.glob(os.path.join(qt, "include", "**", "q*config*.h"), recursive=True):
+        if "bootstrapped" in os.path.basename(header):
+            continue
         with open(header, encoding="utf-8") as file:
             for line in file:
                 match = pattern.match(line.strip())
                 if match:
-                    features[match.group(1)] = match.group(2) == "1"
+                    features.setdefault(match.group(1), set()).add(match.group(2) == "1")
     return features
 
 
@@ -149,7 +152,8 @@ def feature_on(features, condition):
     name = condition.lstrip("!")
     if name not in features:
         sys.exit(f"windows-licences: the Qt build does not say whether it has {name}")
-    return features[name] != condition.startswith("!")
+    # Where headers disagree, the notice goes in: one too many does no harm, one missing does.
+    return any(value != condition.startswith("!") for value in features[name])
 
 
 def read_text(path):
