@@ -326,13 +326,13 @@ Third-party code compiled into these DLLs, with its notices: {QT_THIRD_PARTY}.
     write_text(os.path.join(out, INDEX), f"""Licenser för ingående programvara
 Licences of the software in this program
 
-Läckageprovning är programmets eget (villkoren i {OWN_TERMS}). Det använder Qt {qt_version}
-under GNU LGPL version 3 och körtidsbiblioteken från GCC och MinGW-w64; deras licenser och
+Villkoren för Läckageprovning står i {OWN_TERMS}. Programmet använder Qt {qt_version} under
+GNU LGPL version 3 samt körtidsbiblioteken från GCC och MinGW-w64; deras licenser och
 upphovsrättsmeddelanden finns i den här mappen. Qt:s DLL-filer får bytas ut (se {QT_NOTICE}).
 
-Läckageprovning is the program's own (its terms are in {OWN_TERMS}). It uses Qt {qt_version}
-under the GNU LGPL version 3 and the run-time libraries of GCC and MinGW-w64; their licences and
-notices are in this folder. Qt's DLLs may be replaced (see {QT_NOTICE}).
+The terms of Läckageprovning are in {OWN_TERMS}. The program uses Qt {qt_version} under the
+GNU LGPL version 3 and the run-time libraries of GCC and MinGW-w64; their licences and notices
+are in this folder. Qt's DLLs may be replaced (see {QT_NOTICE}).
 
 Each file in the program's folder and the notices that cover it:
 {chr(10).join(index)}
