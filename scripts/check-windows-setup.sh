@@ -269,9 +269,10 @@ if [ -n "${LACKPROV_SIGN_PKCS12:-}" ]; then
         signed_by_certificate "$file" || { cat "$work/verify.txt" >&2; fail "not signed: $file"; }
         echo "signed by the given certificate: $(basename "$file")" >&2
     done
-    # One byte changed, and it no longer verifies.
+    # One byte changed (its bits inverted), and it no longer verifies.
     cp "$installed/lackprov.exe" "$work/changed.exe"
-    printf 'X' | dd of="$work/changed.exe" bs=1 seek=4096 conv=notrunc status=none
+    /usr/bin/python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(4096); b = f.read(1)
+f.seek(4096); f.write(bytes([b[0] ^ 0xFF]))' "$work/changed.exe"
     signed_by_certificate "$work/changed.exe" && fail "a changed lackprov.exe still verifies"
 fi
 
