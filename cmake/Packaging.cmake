@@ -15,7 +15,18 @@ install(FILES ${LACKPROV_PACKAGING_DIR}/${LACKPROV_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${LACKPROV_PACKAGING_DIR}/${LACKPROV_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-install(FILES ${LACKPROV_PACKAGING_DIR}/copyright DESTINATION ${LACKPROV_DOC_DIR})
+# Debian's copyright file carries the program's own terms, word for word those of LICENSE: one
+# space in front of each line, " ." for an empty one.
+set(LACKPROV_LICENSE_FILE ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LACKPROV_LICENSE_FILE})
+file(READ ${LACKPROV_LICENSE_FILE} LACKPROV_LICENSE)
+string(REGEX REPLACE "\n+$" "" LACKPROV_LICENSE "${LACKPROV_LICENSE}")
+# Twice, for empty lines that follow each other.
+string(REPLACE "\n\n" "\n.\n" LACKPROV_LICENSE "${LACKPROV_LICENSE}")
+string(REPLACE "\n\n" "\n.\n" LACKPROV_LICENSE "${LACKPROV_LICENSE}")
+string(REPLACE "\n" "\n " LACKPROV_LICENSE " ${LACKPROV_LICENSE}")
+configure_file(${LACKPROV_PACKAGING_DIR}/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION ${LACKPROV_DOC_DIR})
 
 file(GLOB LACKPROV_UDEV_RULES ${LACKPROV_PACKAGING_DIR}/udev/*.rules)
 install(FILES ${LACKPROV_UDEV_RULES} DESTINATION lib/udev/rules.d)

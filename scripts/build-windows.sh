@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The Windows setup program, built on Linux: Qt for Windows (scripts/windows-qt.sh, cached),
 # lackprov.exe cross-compiled against it, deployed into one folder with the DLLs and plugins it
-# loads, and packed by NSIS into a setup program. Prints the setup program's path on stdout.
+# loads, the licences of all of it and the operator's manual, and packed by NSIS into a setup
+# program. Prints the setup program's path on stdout.
 #   scripts/build-windows.sh [build-dir]        (default: build-windows)
+# Signing: with LACKPROV_SIGN_PKCS12 (a PKCS#12 file) and LACKPROV_SIGN_PASSWORD_FILE (a file that
+# holds its password), lackprov.exe, the uninstaller and the setup program are signed
+# (scripts/sign-windows.sh; LACKPROV_SIGN_TIMESTAMP_URL adds a time stamp from that server).
 # For the setup check's upgrade test only: LACKPROV_NEXT_PATCH_VERSION=ON builds the next patch
 # version, and LACKPROV_LEAVE_OUT=<deployed file> leaves that file out of the setup program.
 set -euo pipefail
@@ -10,10 +14,11 @@ set -euo pipefail
 
 BUILD_DIR=${1:-build-windows}
 ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix qt6-translations-l10n nsis \
-    librsvg2-bin icoutils
+    librsvg2-bin icoutils python3 python3-markdown
 
 cd "$ROOT"
 qt=$("$ROOT/scripts/windows-qt.sh")
+qt_notices=$("$ROOT/scripts/windows-qt-notices.sh")
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 echo "== windows setup: cross build against $qt" >&2
@@ -24,11 +29,19 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLACKPROV_WITH_SERIALPORT=OFF -DLACKPROV_WITH_TESTS=OFF \
     -DLACKPROV_NEXT_PATCH_VERSION="${LACKPROV_NEXT_PATCH_VERSION:-OFF}" >&2
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target lackprov >&2
+# The manual, where the build has it (written with python3 alone, so the cross build makes it).
+targets=$(cmake --build "$BUILD_DIR" --target help)
+if grep -qx 'lackprov_manual:.*' <<<"$targets"; then
+    cmake --build "$BUILD_DIR" --target lackprov_manual >&2
+fi
 
 dist="$ROOT/$BUILD_DIR/dist"
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$BUILD_DIR/bin/lackprov.exe" "$dist/"
+# Where each file copied into the folder came from, for its licence.
+deployed_from="$ROOT/$BUILD_DIR/deployed-from.txt"
+: >"$deployed_from"
 
 # The plugins the program loads: the platform and the style. (Qt 6 prints on Windows from
 # Qt6PrintSupport.dll itself; there is no print support plugin any more.)
@@ -36,6 +49,7 @@ for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
     [ -f "$qt/plugins/$plugin" ] || { echo "not in the Qt build: $plugin" >&2; exit 1; }
     mkdir -p "$dist/$(dirname "$plugin")"
     cp "$qt/plugins/$plugin" "$dist/$plugin"
+    printf '%s\t%s\n' "$plugin" "$qt/plugins/$plugin" >>"$deployed_from"
 done
 
 # The DLLs a PE file imports, by name.
@@ -60,6 +74,7 @@ while [ ${#pending[@]} -gt 0 ]; do
         [ -f "$dist/$dll" ] && continue
         if source=$(find_dll "$dll"); then
             cp "$source" "$dist/$dll"
+            printf '%s\t%s\n' "$dll" "$source" >>"$deployed_from"
             pending+=("$dist/$dll")
         fi
     done < <(imports "$file")
@@ -67,6 +82,19 @@ done
 
 # The run time and the Qt DLLs carry symbols for debugging that an operator's PC does not need.
 find "$dist" -iname '*.dll' -o -iname '*.exe' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+
+nsis_signing=()
+if [ -n "${LACKPROV_SIGN_PKCS12:-}" ]; then
+    ensure_packages osslsigncode
+    LACKPROV_SIGN_DESCRIPTION=$(sed -n 's/^!define PRODUCT "\(.*\)"$/\1/p' \
+        "$BUILD_DIR/windows/lackprov.nsh")
+    export LACKPROV_SIGN_DESCRIPTION
+    "$ROOT/scripts/sign-windows.sh" "$dist/lackprov.exe"
+    nsis_signing=(-DSIGN="$ROOT/scripts/sign-windows.sh")
+else
+    echo "windows setup: no certificate (LACKPROV_SIGN_PKCS12), so lackprov.exe, the" \
+        "uninstaller and the setup program are unsigned" >&2
+fi
 
 # Qt's own Swedish texts (dialog buttons, print dialog), from the host Qt of the same version.
 mkdir -p "$dist/translations"
@@ -80,6 +108,9 @@ printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dist
 # The program's own icon (drawn by the project's CMake) for the Start-menu entry and the uninstall
 # entry.
 cp "$BUILD_DIR/windows/lackprov.ico" "$dist/"
+if [ -f "$BUILD_DIR/manual/bruksanvisning.html" ]; then
+    cp -r "$BUILD_DIR/manual" "$dist/bruksanvisning"
+fi
 
 if [ -n "${LACKPROV_LEAVE_OUT:-}" ]; then
     rm "$dist/$LACKPROV_LEAVE_OUT"
@@ -90,6 +121,33 @@ fi
 # The D2XX library comes with FTDI's driver package, matching the installed driver.
 if find "$dist" -iname 'ftd2xx*' | grep -q .; then
     echo "windows setup: an FTD2XX library got into the deployed folder" >&2
+    exit 1
+fi
+
+# How the Qt in use was built, for its notice: the options scripts/windows-qt.sh gave it (its
+# folder's name is a hash of them, so these are the ones).
+qt_build_info() {
+    local debian_version QT_OPTIONS compiler
+    debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+    eval "$(sed -n '/^QT_OPTIONS=($/,/^)$/p' "$ROOT/scripts/windows-qt.sh")"
+    compiler=$(dpkg-query -W -f='${Package} ${Version}' g++-mingw-w64-x86-64-posix)
+    echo "Debian source package: qt6-base $debian_version"
+    echo "Built for Windows (x86_64) on Debian 12 with MinGW-w64's GCC, POSIX threads"
+    echo "($compiler), and Debian's qt6-base-dev of the same version for Qt's tools:"
+    echo "  cmake -S <the unpacked source> -B build -G Ninja \\"
+    echo "      -DCMAKE_TOOLCHAIN_FILE=mingw-w64-x86_64-qt.cmake -DCMAKE_INSTALL_PREFIX=<folder> \\"
+    printf '      %s \\\n' "${QT_OPTIONS[@]}" | sed '$ s/ \\$//'
+    echo "  cmake --build build"
+    echo "  cmake --install build"
+    echo "The toolchain file mingw-w64-x86_64-qt.cmake:"
+    sed 's/^/  /' "$ROOT/packaging/windows/mingw-w64-x86_64-qt.cmake"
+}
+echo "== windows setup: licences" >&2
+qt_build_info >"$BUILD_DIR/qt-build.txt"
+/usr/bin/python3 "$ROOT/scripts/windows-licences.py" write "$dist" "$deployed_from" "$qt" \
+    "$qt_notices" "$BUILD_DIR/qt-build.txt" "$ROOT/LICENSE"
+if ! coverage=$(/usr/bin/python3 "$ROOT/scripts/windows-licences.py" check "$dist"); then
+    echo "$coverage" >&2
     exit 1
 fi
 
@@ -104,6 +162,6 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.tx
 setup="$ROOT/$BUILD_DIR/lackprov-setup-$version.exe"
 echo "== windows setup: makensis" >&2
 makensis -V2 -INPUTCHARSET UTF8 -DNSH="$ROOT/$BUILD_DIR/windows/lackprov.nsh" -DDIST="$dist" \
-    -DFILES="$files" -DOUTFILE="$setup" packaging/windows/lackprov.nsi >&2
+    -DFILES="$files" -DOUTFILE="$setup" "${nsis_signing[@]}" packaging/windows/lackprov.nsi >&2
 echo "windows setup: $(du -h "$setup" | cut -f1) $setup" >&2
 echo "$setup"

@@ -62,6 +62,11 @@ done
 desktop-file-validate "$root/usr/share/applications/se.lackprov.Lackprov.desktop"
 # Every dependency shlibdeps found must be installable here.
 apt-get install --simulate --no-install-recommends "./$deb" >/dev/null
+# The program's own terms, word for word those of LICENSE (Qt and the rest come from Debian, each
+# package with its own copyright file).
+sed -n '/^License: proprietary$/,/^$/{/^License:/d; s/^ //; s/^\.$//; p}' \
+    "$root/usr/share/doc/lackprov/copyright" | diff - LICENSE >&2 ||
+    { echo "the package's copyright file does not carry LICENSE word for word" >&2; exit 1; }
 
 echo "== package: the installed program opens its window" >&2
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

@@ -4,12 +4,15 @@
 # directory, the installed program started on a virtual display and clicked through connect, next
 # measurement and print; the next version installed over it while it runs, then closed; the new
 # version started; a silent uninstall. Checked: lackprov.exe's icon, version information and
-# manifest (read with pefile), the setup's note on the missing driver, what the instrument
-# received (its trace), the measurement the window shows, the protocol that reached a private CUPS
-# queue, that the upgrade waits for the open program and then leaves exactly the new version's
-# files and one uninstall entry, and that the uninstaller leaves nothing of the program behind
-# but the operator's settings and documents.
+# manifest (read with pefile), the licences installed with it (every DLL covered by a notice),
+# the signatures when a certificate is given, the setup's note on the missing driver, what the
+# instrument received (its trace), the measurement the window shows, the protocol that reached a
+# private CUPS queue, that the upgrade waits for the open program and then leaves exactly the new
+# version's files and one uninstall entry, and that the uninstaller leaves nothing of the program
+# behind but the operator's settings and documents.
 #   scripts/check-windows-setup.sh [build-dir]        (default: build-windows)
+# With LACKPROV_SIGN_PKCS12 and LACKPROV_SIGN_PASSWORD_FILE (see build-windows.sh) the setup
+# program, the installed lackprov.exe and the uninstaller must be signed with that certificate.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -19,7 +22,7 @@ started=$(date +%s)
 
 ensure_packages wine wine64 fonts-wine fonts-liberation libcups2 xvfb xauth x11-utils xdotool \
     imagemagick tesseract-ocr cups cups-client cups-bsd ghostscript poppler-utils cmake \
-    ninja-build g++-mingw-w64-x86-64 python3-pefile
+    ninja-build g++-mingw-w64-x86-64 python3-pefile osslsigncode openssl
 
 cd "$ROOT"
 work=$(mktemp -d)
@@ -206,6 +209,72 @@ fi
 wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
     fail "no uninstaller registered under $uninstall_key"
 [ "$(installed_version)" = "$version" ] || fail "registered as version '$(installed_version)'"
+
+echo "== windows setup check: licences" >&2
+licences="$installed/licenser"
+qt_source=$(dpkg-query -W -f='qt6-base=${source:Version}' qt6-base-dev)
+# The texts, each where it belongs: the LGPL and the GPL it builds on, Qt's notice with its exact
+# source, the third-party code compiled into Qt, the run time's notices, the program's own terms.
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$licences/LGPL-3.0.txt" || fail "no LGPL in licenser"
+grep -q '^ *GNU GENERAL PUBLIC LICENSE' "$licences/GPL-3.0.txt" || fail "no GPL in licenser"
+grep -q "apt-get source $qt_source" "$licences/Qt.txt" || fail "Qt's notice does not name $qt_source"
+grep -q -- '-DFEATURE_testlib=OFF' "$licences/Qt.txt" || fail "Qt's notice lacks its build options"
+for component in zlib pcre2 harfbuzz-ng libpng unicode-character-database; do
+    grep -q "($component) ==" "$licences/Qt-tredjepartskod.txt" ||
+        fail "no notice of $component in Qt-tredjepartskod.txt"
+done
+grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$licences/gcc-mingw-w64-x86-64-posix-runtime.txt" ||
+    fail "no notice of the GCC run time"
+grep -q 'winpthreads' "$licences/mingw-w64-x86-64-dev.txt" || fail "no notice of winpthreads"
+diff <(tr -d '\r' <"$licences/lackprov.txt") LICENSE >&2 || fail "lackprov.txt is not LICENSE"
+if grep -rEil '(deb|ftp|snapshot|security)\.debian\.org|ftp\.[a-z]+\.debian\.org' "$licences"; then
+    fail "a notice names a host of Debian's package archive"
+fi
+# Every installed DLL covered; and the check must see a notice that goes missing, and a DLL that
+# no notice names.
+/usr/bin/python3 scripts/windows-licences.py check "$installed" >&2 ||
+    fail "an installed DLL is not covered by a notice"
+cp -al "$installed" "$work/broken"
+rm "$work/broken/licenser/Qt.txt"
+cp "$work/broken/Qt6Core.dll" "$work/broken/stray.dll"
+/usr/bin/python3 scripts/windows-licences.py check "$work/broken" >"$work/broken.txt" &&
+    fail "the licence check passes without Qt.txt and with a stray DLL"
+grep -q '^not covered: Qt6Core.dll: its notice Qt.txt is missing$' "$work/broken.txt" ||
+    fail "the licence check does not name the missing Qt.txt"
+grep -q '^not covered: stray.dll: no notice covers it$' "$work/broken.txt" ||
+    fail "the licence check does not name a DLL without notice"
+rm -rf "$work/broken"
+
+# The manual, when the build made one, with its Start-menu entry.
+manual_entry="$(dirname "$shortcut")/Läckageprovning – bruksanvisning.lnk"
+if [ -f "$BUILD_DIR/manual/bruksanvisning.html" ]; then
+    [ -f "$installed/bruksanvisning/bruksanvisning.html" ] || fail "the manual is not installed"
+    [ -f "$manual_entry" ] || fail "no Start-menu entry for the manual"
+fi
+
+if [ -n "${LACKPROV_SIGN_PKCS12:-}" ]; then
+    echo "== windows setup check: signatures" >&2
+    # The certificate, out of the PKCS#12 file; its password is read from its file.
+    openssl pkcs12 -in "$LACKPROV_SIGN_PKCS12" -passin "file:$LACKPROV_SIGN_PASSWORD_FILE" \
+        -nokeys -clcerts -out "$work/signing.pem" 2>/dev/null || fail "the certificate cannot be read"
+    serial=$(openssl x509 -in "$work/signing.pem" -noout -serial | sed 's/^serial=//')
+    # Trusting that one certificate, the file's signature verifies (its digest is the file's own)
+    # and its signer is that certificate.
+    signed_by_certificate() {
+        osslsigncode verify -in "$1" -CAfile "$work/signing.pem" >"$work/verify.txt" 2>&1 &&
+            grep -q '^Signature verification: ok' "$work/verify.txt" &&
+            grep -qi "Serial : $serial\$" "$work/verify.txt"
+    }
+    for file in "$setup" "$installed/lackprov.exe" "$installed/uninstall.exe"; do
+        signed_by_certificate "$file" || { cat "$work/verify.txt" >&2; fail "not signed: $file"; }
+        echo "signed by the given certificate: $(basename "$file")" >&2
+    done
+    # One byte changed (its bits inverted), and it no longer verifies.
+    cp "$installed/lackprov.exe" "$work/changed.exe"
+    /usr/bin/python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(4096); b = f.read(1)
+f.seek(4096); f.write(bytes([b[0] ^ 0xFF]))' "$work/changed.exe"
+    signed_by_certificate "$work/changed.exe" && fail "a changed lackprov.exe still verifies"
+fi
 
 echo "== windows setup check: lackprov.exe's resources" >&2
 /usr/bin/python3 scripts/check-exe-resources.py program "$installed/lackprov.exe" "$version" >&2 ||
@@ -457,6 +526,7 @@ timeout 120 wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
 timeout 60 wineserver -w
 [ -e "$installed" ] && fail "left behind: $(find "$installed" | head -n 5 | tr '\n' ' ')"
 [ -e "$shortcut" ] && fail "the Start-menu entry is left behind"
+[ -e "$manual_entry" ] && fail "the manual's Start-menu entry is left behind"
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the uninstaller is still registered"
 operator_data_kept || fail "the uninstaller touched the operator's settings or documents"
 [ -z "$(machine_keeps_copies)" ] || fail "the uninstaller left the machine's default behind"

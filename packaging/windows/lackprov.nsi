@@ -6,9 +6,12 @@
 ; Defines given by scripts/build-windows.sh:
 ;   NSH       the defines made by the project's CMake: PRODUCT, VERSION, VERSION_QUAD,
 ;             PUBLISHER, COPYRIGHT, ICON (cmake/WindowsResources.cmake)
-;   DIST      the deployed folder (program, Qt DLLs, plugins, run time, catalogue, icon)
+;   DIST      the deployed folder (program, Qt DLLs, plugins, run time, catalogue, icon, the
+;             licences in "licenser", the manual in "bruksanvisning" when the build has it)
 ;   FILES     a generated list of Delete/RMDir lines for exactly the files of DIST
 ;   OUTFILE   the setup program to write
+;   SIGN      (optional) the command that signs a file in place: the uninstaller before it is
+;             packed, the setup program once written (scripts/sign-windows.sh)
 ;   SETTINGS_KEY  (below) the machine-wide defaults of the program's settings, which the program
 ;             reads where a user has set nothing: only "archive\keepCopies" is written, from
 ;             the choice "Spara en PDF-kopia av varje protokoll" (silently: /KOPIOR=0 turns it off)
@@ -24,6 +27,12 @@ SetCompressor /SOLID lzma
 ; How long a silent install or uninstall waits for the operator to close the program.
 !define CLOSE_WAIT_SECONDS 30
 !define EXIT_PROGRAM_OPEN 32
+!define MANUAL_ENTRY "$SMPROGRAMS\${PRODUCT} – bruksanvisning.lnk"
+
+!ifdef SIGN
+    !uninstfinalize '"${SIGN}" "%1"' = 0
+    !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -177,6 +186,9 @@ Section "${PRODUCT}" SecProgram
     File /r "${DIST}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\lackprov.exe" "" "$INSTDIR\lackprov.ico"
+!if /FileExists "${DIST}/bruksanvisning/bruksanvisning.html"
+    CreateShortcut "${MANUAL_ENTRY}" "$INSTDIR\bruksanvisning\bruksanvisning.html"
+!endif
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -234,6 +246,7 @@ Section "Uninstall"
     Push $INSTDIR
     Call un.WaitUntilClosed
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+    Delete "${MANUAL_ENTRY}"
     ; Only what the setup program put there: the folder may have been chosen by the user and hold
     ; other files.
     !include "${FILES}"
