@@ -1,8 +1,8 @@
 // The two list windows, timed. Prints one line each:
-//   (f) "Protokollarkiv…" on a journal of 100 000 rows in both layouts: the window shown; the
+//   (g) "Protokollarkiv…" on a journal of 100 000 rows in both layouts: the window shown; the
 //       list filled (read on the window's loader thread, sorted, first rows drawn); narrowing the
 //       list per typed character; in ms and as ratios to reading the journal file once;
-//   (g) "Alla mätvärden" reading 8 measurements through the real window with real pauses against
+//   (h) "Alla mätvärden" reading 8 measurements through the real window with real pauses against
 //       the simulated instrument, as a ratio of wall time to the pauses the instrument needs.
 // Nothing is asserted: the figures are for reading.
 //   bench_lists [rounds]
@@ -158,7 +158,7 @@ void ArchiveList(int rounds) {
     const double read = Median(readMs);
     const double open = Median(openMs);
     const double worstKey = *std::max_element(keyMs.begin(), keyMs.end());
-    std::printf("(f) Protokollarkiv, journal of %d rows: reading the file once %.1f ms; the window "
+    std::printf("(g) Protokollarkiv, journal of %d rows: reading the file once %.1f ms; the window "
                 "shown %.1f ms, the list filled %.1f ms (%.1fx the read); per typed character "
                 "median %.1f ms, worst %.1f ms (%.2fx the read)\n",
                 JournalRows, read, Median(shownMs), open, open / read, Median(keyMs), worstKey,
@@ -198,7 +198,7 @@ void AllMeasurements(int rounds) {
         list->reject();
     }
     const double wall = Median(wallMs);
-    std::printf("(g) Alla mätvärden, %d measurements (real pauses, simulated instrument, median of "
+    std::printf("(h) Alla mätvärden, %d measurements (real pauses, simulated instrument, median of "
                 "%d): %.0f ms for %d ms of pauses, ratio %.4f\n",
                 Stored, rounds, wall, pausesMs, wall / pausesMs);
 }
