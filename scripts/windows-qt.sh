@@ -110,7 +110,7 @@ build_qt() {
             "$work/configure.log" >&2 || true
     fi
 
-    echo "== windows qt: build (20 to 45 minutes on two cores; resumes where it stopped)" >&2
+    echo "== windows qt: build (about 20 minutes on two cores; resumes where it stopped)" >&2
     cmake --build "$work/build" --parallel "$(nproc)" >&2
     rm -rf "$work/install"
     DESTDIR="$work/install" cmake --install "$work/build" >&2
