@@ -9,9 +9,10 @@
 // Every write takes the next reply (none once they run out), the date-time line as well: what the
 // instrument says to it comes on its own, when its delay says. A reply that starts with the byte
 // 0x1E and one more byte D arrives D * 40 ms after its write (at most 10 s, the longest an answer
-// is owed), and never ahead of an answer given before it. The rest of the part is the reply. An instrument answers with one line: a reply ends at its first CR LF, if
-// it has one. What it says to the date-time line or to "Z" is one whole line (no CR or LF before
-// its end). Only a selection is answered with a measurement record.
+// is owed), and never ahead of an answer given before it. The rest of the part is the reply. An
+// instrument answers with one line: a reply ends at its first CR LF, if it has one. What it says
+// to the date-time line or to "Z" is one whole line (no CR or LF before its end). Only a
+// selection is answered with a measurement record.
 // A button the window keeps hidden cannot be clicked, as for the operator. After every command
 // the boxes hold only what may stand there; what is shown, and what Print prints, is the record
 // the instrument sent in answer to this command's selection, or a message with every value box
@@ -90,8 +91,8 @@ void CheckBoxes(const MeasurementDisplay& shown) {
 
 // selectionReplies: every byte the instrument sent in answer to this command's writes after
 // the count, in order; the reply to the selection comes first.
-void CheckShown(const MeasurementDisplay& before, const MeasurementDisplay& after,
-                const Exchange& exchange, const std::string& selectionReplies) {
+void CheckShown(const MeasurementDisplay& after, const Exchange& exchange,
+                const std::string& selectionReplies) {
     Require(exchange.selection.has_value(), "a selecting command gave no selection");
     if (exchange.selection->kind != ReplyKind::Measurement) {
         for (const ValueBox& box : ValueBoxes) {
@@ -260,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckBoxes(window.shown);
         if (selects) {
-            CheckShown(before, window.shown, exchange, selectionReplies);
+            CheckShown(window.shown, exchange, selectionReplies);
         } else {
             Require(window.shown.texts == before.texts,
                     "display changed by a command that shows nothing", window.shown.texts.measTime);
