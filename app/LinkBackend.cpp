@@ -8,13 +8,14 @@
 
 namespace {
 
+const QString LibraryFile = QString::fromLatin1(VendorD2xx::LibraryName);
+
 QString DescribeLibrary(const VendorD2xx& vendor) {
-    const QString name = QString::fromLatin1(VendorD2xx::LibraryName);
     if (const std::optional<DWORD> version = vendor.LibraryVersion()) {
         return QStringLiteral("FTDI:s drivrutin (%1), version %2")
-            .arg(name, QString::fromStdString(LibraryVersionText(*version)));
+            .arg(LibraryFile, QString::fromStdString(LibraryVersionText(*version)));
     }
-    return QStringLiteral("FTDI:s drivrutin (%1), version okänd").arg(name);
+    return QStringLiteral("FTDI:s drivrutin (%1), version okänd").arg(LibraryFile);
 }
 
 } // namespace
@@ -28,13 +29,9 @@ LinkChoice ChooseLink() {
 #if LACKPROV_WITH_SERIALPORT
     return {MakeSerialD2xx(), QStringLiteral("Systemets serieport för FTDI-enheter (utan FTDI:s "
                                              "drivrutin %1)")
-                                  .arg(QString::fromLatin1(VendorD2xx::LibraryName))};
+                                  .arg(LibraryFile)};
 #else
-    return {std::move(vendor), QStringLiteral("Ingen: FTDI:s drivrutin (%1) hittades inte")
-                                   .arg(QString::fromLatin1(VendorD2xx::LibraryName))};
+    return {std::move(vendor),
+            QStringLiteral("Ingen: FTDI:s drivrutin (%1) hittades inte").arg(LibraryFile)};
 #endif
-}
-
-std::unique_ptr<D2xx> MakeD2xx() {
-    return ChooseLink().d2xx;
 }

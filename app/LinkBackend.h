@@ -17,4 +17,3 @@ struct LinkChoice {
 // The FTDI D2XX library when it loads; otherwise the system's serial ports of FTDI devices, or, in
 // a build without Qt SerialPort, the unloaded library, which reports that no device is attached.
 LinkChoice ChooseLink();
-std::unique_ptr<D2xx> MakeD2xx();

@@ -62,6 +62,10 @@ QList<QByteArray> Rows(const QByteArray& bytes) {
     return rows;
 }
 
+QByteArray WithoutRowEnd(const QByteArray& line) {
+    return line.endsWith(RowEnd) ? line.chopped(RowEnd.size()) : line;
+}
+
 QString LastCell(const QByteArray& row) {
     const qsizetype separator = row.lastIndexOf(';');
     QString cell = QString::fromUtf8(row.mid(separator + 1));
@@ -93,8 +97,12 @@ QByteArray JournalLine(const QStringList& cells) {
 }
 
 JournalLock::JournalLock(const QString& folder)
-    : lock_(std::make_unique<QLockFile>(QDir(folder).filePath(JournalFileName + ".lock"))) {
+    : lock_(std::make_unique<QLockFile>(PathIn(folder))) {
     lock_->setStaleLockTime(StaleAfterMs);
+}
+
+QString JournalLock::PathIn(const QString& folder) {
+    return QDir(folder).filePath(JournalFileName + QStringLiteral(".lock"));
 }
 
 QString JournalLock::Take(int waitMs) {
@@ -162,11 +170,15 @@ QString AppendToJournal(const QString& journalPath, const QByteArray& rows) {
 }
 
 bool JournalContents::Holds(const QByteArray& line, const QString& pdfName) const {
-    QByteArray text = line;
-    if (text.endsWith(RowEnd)) {
-        text.chop(RowEnd.size());
+    return lines.contains(WithoutRowEnd(line)) ||
+           (!pdfName.isEmpty() && pdfNames.contains(pdfName));
+}
+
+void JournalContents::Add(const QByteArray& line, const QString& pdfName) {
+    lines.insert(WithoutRowEnd(line));
+    if (!pdfName.isEmpty()) {
+        pdfNames.insert(pdfName);
     }
-    return lines.contains(text) || (!pdfName.isEmpty() && pdfNames.contains(pdfName));
 }
 
 JournalContents ReadJournal(const QString& journalPath) {
@@ -176,10 +188,7 @@ JournalContents ReadJournal(const QString& journalPath) {
         return contents;
     }
     for (const QByteArray& row : Rows(journal.readAll())) {
-        contents.lines.insert(row);
-        if (const QString name = LastCell(row); !name.isEmpty()) {
-            contents.pdfNames.insert(name);
-        }
+        contents.Add(row, LastCell(row));
     }
     return contents;
 }

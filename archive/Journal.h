@@ -33,6 +33,8 @@ public:
     static constexpr int StaleAfterMs = 30000;
 
     explicit JournalLock(const QString& folder);
+    // The lock file of the journal in this folder.
+    static QString PathIn(const QString& folder);
     // Waits up to waitMs for the lock. Returns the error, or empty once the lock is held.
     QString Take(int waitMs);
     void Release();
@@ -60,6 +62,8 @@ struct JournalContents {
     QSet<QByteArray> lines;
     QSet<QString> pdfNames;
     bool Holds(const QByteArray& line, const QString& pdfName) const;
+    // A row just added to the journal.
+    void Add(const QByteArray& line, const QString& pdfName);
 };
 JournalContents ReadJournal(const QString& journalPath);
 

@@ -60,11 +60,7 @@ QString NumberCell(const QString& shown, const QString& unit) {
 
 QString TextCell(const QString& text) {
     // As the protocol prints the boxes: without the leading spaces they may hold.
-    qsizetype first = 0;
-    while (first < text.size() && text.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    const QString line = OnOneLine(text.mid(first)).trimmed();
+    const QString line = OnOneLine(text).trimmed();
     return ReadsAsFormula(line) ? QLatin1Char('\'') + line : line;
 }
 

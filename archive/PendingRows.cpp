@@ -167,8 +167,7 @@ PendingRows::Loaded PendingRows::Load() {
     }
     const QDir dir(folder_);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (name == QStringLiteral(".lock") || name.startsWith(QStringLiteral(".lock")) ||
-            name.endsWith(DamagedSuffix)) {
+        if (name.startsWith(QStringLiteral(".lock")) || name.endsWith(DamagedSuffix)) {
             continue;
         }
         if (!name.endsWith(Suffix)) {

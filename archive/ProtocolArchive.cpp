@@ -82,8 +82,7 @@ public:
         FlushLocked(result, QString());
         // A lock this PC's program left when it was ended in the middle of a copy goes now, not
         // at the next print.
-        if (!folder.isEmpty() &&
-            QFileInfo::exists(QDir(folder).filePath(JournalFileName + ".lock"))) {
+        if (!folder.isEmpty() && QFileInfo::exists(JournalLock::PathIn(folder))) {
             JournalLock(folder).Take(StaleLockWaitMs);
         }
         return result;
@@ -177,8 +176,7 @@ private:
                 return outcome;
             }
             if (pass.journals.contains(choice.path)) {
-                pass.journals[choice.path].lines.insert(line.chopped(2));
-                pass.journals[choice.path].pdfNames.insert(row.PdfName());
+                pass.journals[choice.path].Add(line, row.PdfName());
             }
             if (startsJournal) {
                 outcome.notUtf8 = choice.notUtf8;

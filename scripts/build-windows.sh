@@ -11,6 +11,7 @@
 # version, and LACKPROV_LEAVE_OUT=<deployed file> leaves that file out of the setup program.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/windows-qt-lib.sh"
 
 BUILD_DIR=${1:-build-windows}
 ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix qt6-translations-l10n nsis \
@@ -129,7 +130,7 @@ fi
 qt_build_info() {
     local debian_version QT_OPTIONS compiler
     debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-    eval "$(sed -n '/^QT_OPTIONS=($/,/^)$/p' "$ROOT/scripts/windows-qt.sh")"
+    windows_qt_options
     compiler=$(dpkg-query -W -f='${Package} ${Version}' g++-mingw-w64-x86-64-posix)
     echo "Debian source package: qt6-base $debian_version"
     echo "Built for Windows (x86_64) on Debian 12 with MinGW-w64's GCC, POSIX threads"

@@ -7,6 +7,7 @@
 #   scripts/windows-qt-notices.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/windows-qt-lib.sh"
 
 CACHE=${LACKPROV_CACHE:-/var/cache/lackprov}/qt6-notices
 
@@ -20,17 +21,10 @@ fetch() {
     exec 9>"$CACHE/.lock"
     flock 9
     [ -f "$NOTICES/LICENSES/LGPL-3.0-only.txt" ] && return 0
-    if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $debian_version"; then
-        # The source entries Qt's build adds, made by that script's own function.
-        [ "$(id -u)" -eq 0 ] || { echo "windows qt notices: run as root (deb-src entry)" >&2; exit 1; }
-        eval "$(sed -n '/^add_source_entries() {$/,/^}$/p' "$ROOT/scripts/windows-qt.sh")"
-        add_source_entries
-    fi
     local work
     work=$(mktemp -d "$CACHE/work.XXXXXX")
     echo "== windows qt notices: qt6-base $debian_version" >&2
-    (cd "$work" && apt-get source -q --download-only "qt6-base=$debian_version" >&2 &&
-        dpkg-source -x ./*.dsc source >/dev/null)
+    fetch_qt_source "$debian_version" "$work/download" "$work/source"
     /usr/bin/python3 "$ROOT/scripts/windows-licences.py" collect "$work/source" "$work/notices"
     rm -rf "$NOTICES"
     mv "$work/notices" "$NOTICES"

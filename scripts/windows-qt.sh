@@ -8,6 +8,7 @@
 #   scripts/windows-qt.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/windows-qt-lib.sh"
 
 CACHE=${LACKPROV_CACHE:-/var/cache/lackprov}/qt6-mingw
 TOOLCHAIN="$ROOT/packaging/windows/mingw-w64-x86_64-qt.cmake"
@@ -19,30 +20,7 @@ debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 qt_version=${debian_version%%+*}
 qt_version=${qt_version%%-*}
 
-QT_OPTIONS=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DQT_HOST_PATH=/usr
-    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    # Modules: Core, Gui, Widgets and PrintSupport, nothing that talks to the network,
-    # a database or the session bus.
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
-    -DFEATURE_xml=OFF -DFEATURE_icu=OFF
-    # Only what the deployed program loads: no Qt Test, no image format plugins, no Vulkan;
-    # Windows draws text with its own font engines, not FreeType. (Direct2D stays: without it
-    # Qt leaves out the DirectWrite font engine that printing on Windows links against.)
-    -DFEATURE_testlib=OFF -DFEATURE_vulkan=OFF -DFEATURE_freetype=OFF
-    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
-    # The Windows platform plugin does not compile without OpenGL; "dynamic" loads it at run
-    # time, so no OpenGL DLL has to be deployed.
-    -DINPUT_opengl=dynamic
-    # Debian's source leaves out the tablet header the Windows platform plugin includes.
-    -DFEATURE_tabletevent=OFF
-    # The MinGW system root has none of these: Qt's bundled copies go into the DLLs.
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
-    -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_md4c=OFF
-)
+windows_qt_options
 
 options_hash=$({
     echo "$debian_version"
@@ -51,29 +29,6 @@ options_hash=$({
     x86_64-w64-mingw32-g++-posix -dumpfullversion
 } | sha256sum | cut -c1-12)
 PREFIX="$CACHE/$qt_version-$options_hash"
-
-# A deb-src entry for every Debian source the machine already uses, so apt-get source finds
-# exactly the host's version.
-add_source_entries() {
-    local list=/etc/apt/sources.list.d/lackprov-deb-src.sources
-    [ -f "$list" ] && return 0
-    local entries=""
-    local file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        [ "$file" = "$list" ] && continue
-        grep -qi 'debian' "$file" || continue
-        entries+=$(sed -n '/^Types:/!p; /^Types:.*\bdeb\b/s/.*/Types: deb-src/p' "$file")$'\n\n'
-    done
-    if [ -f /etc/apt/sources.list ]; then
-        # deb [options] URI suite components...
-        local one_line='s/^deb \(\[[^]]*\] \)\?\([^ ]*debian[^ ]*\) \([^ ]*\) \(.*\)$/'
-        one_line+='Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/p'
-        entries+=$(sed -n "$one_line" /etc/apt/sources.list)$'\n'
-    fi
-    printf '%s' "$entries" >"$list"
-    env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
-}
 
 # Configures and builds Qt in a work directory kept per version and options, so that a build that
 # was cut off resumes there; installs into a staging directory and renames it into place last.
@@ -90,14 +45,8 @@ build_qt() {
     mkdir -p "$work"
     if [ ! -f "$work/source/CMakeLists.txt" ]; then
         echo "== windows qt: source of qt6-base $debian_version" >&2
-        if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $debian_version"; then
-            [ "$(id -u)" -eq 0 ] || { echo "windows qt: run as root (deb-src entry)" >&2; exit 1; }
-            add_source_entries
-        fi
         rm -rf "$work/download" "$work/source"
-        mkdir -p "$work/download"
-        (cd "$work/download" && apt-get source -q --download-only "qt6-base=$debian_version" >&2 &&
-            dpkg-source -x ./*.dsc "$work/source" >&2)
+        fetch_qt_source "$debian_version" "$work/download" "$work/source"
     fi
 
     if [ ! -f "$work/build/build.ninja" ]; then

@@ -1,8 +1,9 @@
 #pragma once
 // The entries that reach the windows beyond the main form ("Alla mätvärden…", "Protokollarkiv…",
-// "Om Läckageprovning…", the manual, and whatever is added with one more Add): in the window's context menu, on Windows also in its
-// system menu, each with its keyboard shortcut. The form keeps its layout and gets no menu bar.
-// An entry is offered only while it can be used (after each command the form asks again).
+// "Om Läckageprovning…", the manual, and whatever is added with one more Add): in the window's
+// context menu, on Windows also in its system menu, each with its keyboard shortcut. The form
+// keeps its layout and gets no menu bar. An entry is offered only while it can be used (after
+// each command the form asks again).
 
 #include "AboutDialog.h"
 

@@ -282,8 +282,8 @@ void TestArchive::journalInAnotherEncodingIsLeftAlone() {
     ArchiveRig rig;
     QDir().mkpath(rig.Folder());
     // As a spreadsheet program saves it in Windows-1252: no byte order mark, "ä" as one byte.
-    const QByteArray saved =
-        "Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;Kv. G\xE4ddan 1\r\n";
+    const QByteArray saved = "Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;Kv. G\xE4"
+                             "ddan 1\r\n";
     QFile journal(rig.Journal());
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write(saved);

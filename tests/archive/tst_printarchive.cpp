@@ -180,7 +180,8 @@ private slots:
         QDir().mkpath(w.rig.Folder());
         QFile journal(w.rig.Journal());
         QVERIFY(journal.open(QIODevice::WriteOnly));
-        journal.write("Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;G\xE4ddan\r\n");
+        journal.write("Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;G\xE4"
+                      "ddan\r\n");
         journal.close();
         w.Print();
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);

@@ -225,7 +225,7 @@ private slots:
         if (VendorD2xx::Load()->Loaded()) {
             QSKIP("the vendor D2XX library is installed on this machine");
         }
-        std::unique_ptr<D2xx> d2xx = MakeD2xx();
+        std::unique_ptr<D2xx> d2xx = ChooseLink().d2xx;
         DWORD count = 7;
         QCOMPARE(d2xx->ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
         QCOMPARE(count, DWORD{0});
