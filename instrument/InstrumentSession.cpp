@@ -6,7 +6,6 @@
 #include "Platform.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace instrument {
 
@@ -15,15 +14,10 @@ namespace {
 const QString WriteOkText = QStringLiteral("Write OK");
 const QString LineEnd = QStringLiteral("\r\n");
 
-// The instrument answers within a few hundred milliseconds: before a new command goes out, an
-// answer still owed is waited for until this long after its command.
-constexpr std::int64_t LateAnswerWaitMs = 2000;
-// An answer still owed this long after its command is taken as lost.
-constexpr std::int64_t LostAnswerMs = 10000;
 constexpr int PollMs = 50;
-// At 9600 baud a byte takes about a millisecond: a queue that has not grown for this long holds
-// the whole of what the instrument said.
-constexpr int QuietLineMs = 50;
+// An instrument that ends no line would make the front of the line still coming grow for ever.
+constexpr qsizetype MaxTail = 1024;
+constexpr qsizetype DateTimeDigits = 10;
 
 LogStep Clear() {
     return {LogStep::Action::Clear, {}, std::nullopt};
@@ -39,14 +33,107 @@ bool IsHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
-// Characters 3 and 4 of the answer to "X" are the count; anything else there is no count.
+// Characters 3 and 4 of the answer to "X" are the count.
 bool HoldsCount(const QString& answer) {
     return answer.size() >= protocol::CountReplyLength && IsHexDigit(answer.at(2)) &&
            IsHexDigit(answer.at(3));
 }
 
-template <typename Items, typename Predicate> void EraseIf(Items& items, Predicate predicate) {
-    items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
+// Whether these characters, still without their line end, may grow into a record.
+bool MayBecomeRecord(const QString& text) {
+    const qsizetype checked = std::min<qsizetype>(text.size(), protocol::RecordLength);
+    for (qsizetype i = 0; i < checked; ++i) {
+        const QChar c = text.at(i);
+        if (i < DateTimeDigits ? (c < u'0' || c > u'9') : !IsHexDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The count reply is told from everything else strictly, since a barrier throws away all in front
+// of it: a line shorter than a record with characters 3 and 4 hexadecimal; without its line end, at
+// least those four characters, and no beginning of a record.
+bool IsCountReply(const QString& line, bool ended) {
+    if (!HoldsCount(line)) {
+        return false;
+    }
+    return ended ? line.size() < protocol::RecordLength : !MayBecomeRecord(line);
+}
+
+struct Found {
+    std::optional<qsizetype> at;
+    // What came holds something that cannot be another command's answer: a line as long as a
+    // record that is none, or characters whose line has not ended.
+    bool garbled = false;
+};
+
+// The record owed stands behind whole lines that are no records (what the instrument said to the
+// date-time line, "T", "Z" or free text): nothing the program does not read is a record.
+Found FindRecord(const QString& bytes) {
+    Found found;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const QString rest = bytes.mid(pos);
+        if (protocol::IsRecord(rest)) {
+            found.at = pos;
+            return found;
+        }
+        const qsizetype end = bytes.indexOf(LineEnd, pos);
+        if (end < 0) {
+            found.garbled = true;
+            return found;
+        }
+        found.garbled |= end - pos >= protocol::RecordLength;
+        pos = end + LineEnd.size();
+    }
+    return found;
+}
+
+// The count reply, behind whatever came in front of it: answers that were given up on, records
+// among them, are skipped.
+Found FindCount(const QString& bytes) {
+    Found found;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const qsizetype end = bytes.indexOf(LineEnd, pos);
+        const QString line = end < 0 ? bytes.mid(pos) : bytes.mid(pos, end - pos);
+        if (IsCountReply(line, end >= 0)) {
+            found.at = pos;
+            return found;
+        }
+        if (end < 0) {
+            if (protocol::IsRecord(line)) {
+                // A record without its line end, and something behind it.
+                pos += protocol::RecordLength;
+                continue;
+            }
+            found.garbled |= !MayBecomeRecord(line);
+            return found;
+        }
+        found.garbled |= !protocol::IsRecord(line);
+        pos = end + LineEnd.size();
+    }
+    return found;
+}
+
+// How many whole records and count replies these bytes hold.
+int ReadableAnswersIn(const QString& bytes) {
+    int answers = 0;
+    for (qsizetype pos = 0, end = 0; (end = bytes.indexOf(LineEnd, pos)) >= 0;
+         pos = end + LineEnd.size()) {
+        const QString line = bytes.mid(pos, end - pos);
+        answers += protocol::IsRecord(line) || IsCountReply(line, true) ? 1 : 0;
+    }
+    return answers;
+}
+
+// Free text goes to the instrument as it stands; its characters that are commands whose answers
+// the program reads may each bring one.
+int ReadableAnswersAskedBy(const QString& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](QChar c) {
+        return c == u'X' || c == u'A' || (c >= u'1' && c <= u'9');
+    }));
 }
 
 } // namespace
@@ -54,156 +141,82 @@ template <typename Items, typename Predicate> void EraseIf(Items& items, Predica
 InstrumentSession::InstrumentSession(Module1& link, Platform& platform)
     : link_(link), platform_(platform) {}
 
-bool InstrumentSession::Fits(const QString& line, Shape shape) {
-    switch (shape) {
-    case Shape::Record:
-        return protocol::IsRecord(line);
-    case Shape::Count:
-        return HoldsCount(line);
-    case Shape::AnyLine:
-        return true;
-    }
-    return true;
-}
-
-qsizetype InstrumentSession::LengthOf(Shape shape) {
-    switch (shape) {
-    case Shape::Record:
-        return protocol::RecordLength;
-    case Shape::Count:
-        return protocol::CountReplyLength;
-    case Shape::AnyLine:
-        break;
-    }
-    // Nothing tells when free text is whole: what came of it is taken as all of it. A rest that
-    // comes later stands in front of the next answer and makes that one unreadable, never another.
-    return 1;
-}
-
 std::int32_t InstrumentSession::WriteText(const QString& text) {
     return link_.WriteText(text.toStdU16String());
 }
 
-std::optional<std::uint64_t> InstrumentSession::WriteCommand(const QString& text, bool certain,
-                                                             Shape shape) {
-    const std::int64_t sentAt = platform_.SteadyMs();
-    lastStatus_ = WriteText(text);
-    if (lastStatus_ != 0 || text.isEmpty()) {
-        return std::nullopt;
-    }
-    owed_.push_back({nextId_, certain, shape, sentAt, false});
-    return nextId_++;
+QString InstrumentSession::Read(bool pause) {
+    lastReply_ = QString::fromStdU16String(pause ? link_.ReadReply() : link_.ReadQueued());
+    const QString bytes = lastReply_.left(link_.BytesReturned());
+    // What stands behind the last line end is the front of a line still coming.
+    const QString stream = tail_ + bytes;
+    const qsizetype lastEnd = stream.lastIndexOf(LineEnd);
+    tail_ = lastEnd < 0 ? stream.right(MaxTail) : stream.mid(lastEnd + LineEnd.size());
+    return bytes;
 }
 
-bool InstrumentSession::OwesAnswer() const {
-    return std::any_of(owed_.begin(), owed_.end(), [](const Owed& o) { return o.certain; });
+void InstrumentSession::Purge() {
+    link_.PurgeReceiveQueue();
+    tail_.clear();
 }
 
-std::int64_t InstrumentSession::LatestOwedAnswerSentAtMs() const {
-    std::int64_t latest = 0;
-    for (const Owed& o : owed_) {
-        if (o.certain) {
-            latest = std::max(latest, o.sentAtMs);
+InstrumentSession::Awaited InstrumentSession::ReadAnswer(Shape shape, std::int64_t sentAtMs) {
+    // Out of step, nothing was purged since the line that the last read cut: it is read whole.
+    QString received = tail_;
+    received += Read(true);
+    bool waiting = false;
+    for (;;) {
+        const Found found = shape == Shape::Record ? FindRecord(received) : FindCount(received);
+        if (found.at) {
+            const QString answer = received.mid(*found.at);
+            const qsizetype end = answer.indexOf(LineEnd);
+            // Without a line end, a record is its thirty characters and a count reply all of it.
+            if (end < 0) {
+                tail_ = shape == Shape::Record ? answer.mid(protocol::RecordLength) : QString();
+            }
+            return {answer, false};
         }
-    }
-    return latest;
-}
-
-qsizetype InstrumentSession::SkipEarlierAnswers(const QString& bytes, qsizetype from,
-                                                std::optional<std::uint64_t> mine,
-                                                bool& skippedLines) {
-    qsizetype pos = from;
-    while (!owed_.empty() && (!mine || owed_.front().id != *mine)) {
-        const qsizetype end = bytes.indexOf(LineEnd, pos);
-        // Without its line end, the rest is the front of one answer.
-        const QString line = end < 0 ? bytes.mid(pos) : bytes.mid(pos, end - pos);
-        if (end < 0 && line.isEmpty()) {
-            break;
+        const std::int64_t left = sentAtMs + LongestAnswerMs - platform_.SteadyMs();
+        // A link that fails (the instrument unplugged) brings nothing more.
+        if (left <= 0 || link_.LinkStatus() != 0) {
+            return {std::nullopt, found.garbled};
         }
-        if (!owed_.front().certain) {
-            // A line that fits the next answer owed is that answer: the date-time line in front
-            // of it went unanswered, or its answer was emptied out of the queue.
-            const auto next = std::find_if(owed_.begin() + 1, owed_.end(),
-                                           [](const Owed& o) { return o.certain; });
-            if (next != owed_.end() && Fits(line, next->shape)) {
-                owed_.pop_front();
-                continue;
+        if (!waiting) {
+            waiting = true;
+            if (answerWait_ != nullptr) {
+                answerWait_->Begin();
             }
         }
-        if (end < 0) {
-            owed_.front().partSeen = true;
-            break;
+        const int pause = static_cast<int>(std::min<std::int64_t>(PollMs, left));
+        if (answerWait_ != nullptr) {
+            answerWait_->Pause(pause);
+        } else {
+            platform_.Sleep(pause);
         }
-        if (TakenByDateTimeLine(line)) {
-            pos = end + LineEnd.size();
-            continue;
+        if (link_.QueuedBytes() > 0) {
+            received += Read(false);
         }
-        skippedLines |= owed_.front().certain;
-        owed_.pop_front();
-        pos = end + LineEnd.size();
     }
-    return pos;
 }
 
-bool InstrumentSession::TakenByDateTimeLine(const QString& line) {
-    // What the instrument says to a date-time line may come ahead of slower answers to commands
-    // given before it. A line that cannot be the front answer is taken for it, and the answer
-    // stays owed.
-    if (owed_.empty() || !owed_.front().certain || Fits(line, owed_.front().shape)) {
+bool InstrumentSession::Resynchronise(Exchange& exchange) {
+    // Nothing is purged: a purge could cut an answer still coming in two, and its rest could pass
+    // for a count reply.
+    const std::int64_t sentAt = platform_.SteadyMs();
+    lastStatus_ = WriteText(protocol::CountCommand);
+    platform_.Sleep(protocol::PauseAfterCountMs);
+    exchange.log.push_back(Status(QStringLiteral("Write X = "), lastStatus_));
+    if (lastStatus_ != 0) {
         return false;
     }
-    const auto dateTimeLine =
-        std::find_if(owed_.begin() + 1, owed_.end(), [](const Owed& o) { return !o.certain; });
-    if (dateTimeLine == owed_.end()) {
+    const Awaited count = ReadAnswer(Shape::Count, sentAt);
+    if (!count.answer) {
         return false;
     }
-    owed_.erase(dateTimeLine);
+    measCount_ = protocol::CountFromReply(*count.answer);
+    countKnown_ = true;
+    inStep_ = true;
     return true;
-}
-
-InstrumentSession::Answer InstrumentSession::ReadReply(std::optional<std::uint64_t> mine) {
-    lastReply_ = QString::fromStdU16String(link_.ReadReply());
-    const QString bytes = lastReply_.left(link_.BytesReturned());
-    bool skippedLines = false;
-    Answer answer;
-    answer.start = SkipEarlierAnswers(bytes, 0, mine, skippedLines);
-    const bool mineIsNext = mine && !owed_.empty() && owed_.front().id == *mine;
-    if (!mine || mineIsNext) {
-        answer.length = bytes.size() - answer.start;
-    }
-    if (!mineIsNext) {
-        if (mine && skippedLines) {
-            suspect_ = mine;
-        }
-        return answer;
-    }
-    qsizetype end = bytes.indexOf(LineEnd, answer.start);
-    // Behind a line taken for the date-time line's, the answer may have come too; if not, that
-    // line stands as this command's unreadable answer, and the answer stays owed.
-    while (end >= 0 && end + LineEnd.size() < bytes.size() &&
-           TakenByDateTimeLine(bytes.mid(answer.start, end - answer.start))) {
-        answer.start = end + LineEnd.size();
-        end = bytes.indexOf(LineEnd, answer.start);
-    }
-    answer.length = bytes.size() - answer.start;
-    if (end >= 0 && TakenByDateTimeLine(bytes.mid(answer.start, end - answer.start))) {
-        answer.lineEnded = true;
-        return answer;
-    }
-    answer.lineEnded = end >= 0;
-    if (answer.lineEnded || answer.length >= LengthOf(owed_.front().shape)) {
-        owed_.pop_front();
-        // What the instrument said to the date-time line behind this command, if anything.
-        bool ignored = false;
-        if (answer.lineEnded) {
-            SkipEarlierAnswers(bytes, end + LineEnd.size(), std::nullopt, ignored);
-        }
-    } else if (answer.length > 0) {
-        owed_.front().partSeen = true;
-    } else if (skippedLines) {
-        suspect_ = mine;
-    }
-    return answer;
 }
 
 void InstrumentSession::SendDateTimeLine(Exchange& exchange) {
@@ -211,75 +224,24 @@ void InstrumentSession::SendDateTimeLine(Exchange& exchange) {
     // the time the program was started.
     const QString text = DateTimeTextOf(platform_.Now());
     exchange.dateTimeText = text;
-    WriteCommand(protocol::DateTimeLine(text), false, Shape::AnyLine);
+    lastStatus_ = WriteText(protocol::DateTimeLine(text));
 }
 
-void InstrumentSession::PurgeBeforeCommand() {
-    bool arrived = false;
-    while (OwesAnswer()) {
-        const std::int64_t now = platform_.SteadyMs();
-        const std::int64_t deadline = LatestOwedAnswerSentAtMs() + LateAnswerWaitMs;
-        if (link_.QueuedBytes() > 0) {
-            arrived = true;
-            ReadReply(std::nullopt);
-            if (now < deadline) {
-                continue;
-            }
-        }
-        if (now >= deadline) {
-            break;
-        }
-        platform_.Sleep(static_cast<int>(std::min<std::int64_t>(PollMs, deadline - now)));
-    }
-    if (!arrived) {
-        // Nothing came in all this time: an answer begun is all there is of it, and a line that
-        // was taken for an earlier command's answer was the suspect's own.
-        EraseIf(owed_, [this](const Owed& o) {
-            return o.certain && (o.partSeen || (suspect_ && o.id == *suspect_));
-        });
-    }
-    suspect_.reset();
-    const std::int64_t now = platform_.SteadyMs();
-    EraseIf(owed_, [now](const Owed& o) { return now - o.sentAtMs > LostAnswerMs; });
-    if (OwesAnswer()) {
-        // The queue now holds, or will, the answers still owed: the next read skips them.
-        return;
-    }
-
-    if (eraseAnswerDeadlineMs_) {
-        const std::int64_t deadline = *std::exchange(eraseAnswerDeadlineMs_, std::nullopt);
-        std::int32_t seen = 0;
-        for (std::int64_t t = platform_.SteadyMs(); t < deadline; t = platform_.SteadyMs()) {
-            const std::int32_t queued = link_.QueuedBytes();
-            if (queued > 0 && queued == seen) {
-                break;
-            }
-            seen = queued;
-            platform_.Sleep(static_cast<int>(std::min<std::int64_t>(QuietLineMs, deadline - t)));
-        }
-    }
-    link_.PurgeReceiveQueue();
-}
-
-void InstrumentSession::Forget() {
-    owed_.clear();
-    suspect_.reset();
-    eraseAnswerDeadlineMs_.reset();
-}
-
-SelectionResult InstrumentSession::ReadSelectedMeasurement(std::optional<std::uint64_t> selection) {
-    const Answer answer = ReadReply(selection);
+SelectionResult InstrumentSession::ReadSelectedMeasurement(bool selected, std::int64_t sentAtMs) {
     SelectionResult result{measNr_, measCount_, ReplyKind::Measurement, {}};
-    // Fewer new bytes than a record: what stands at the record's positions is in part the tail of
-    // an earlier reply, not this measurement. Bytes when nothing was selected answer nothing.
-    const QString reply = lastReply_.mid(answer.start);
-    if (answer.length == 0) {
-        result.kind = ReplyKind::NoAnswer;
-    } else if (!selection || answer.length < protocol::RecordLength || !protocol::IsRecord(reply)) {
-        result.kind = ReplyKind::Unreadable;
-    } else {
-        result.record = protocol::DecodeRecord(reply);
+    if (!selected) {
+        // Nothing was selected: whatever comes answers nothing.
+        result.kind = Read(true).isEmpty() ? ReplyKind::NoAnswer : ReplyKind::Unreadable;
+        return result;
     }
+    const Awaited answer = ReadAnswer(Shape::Record, sentAtMs);
+    if (!answer.answer) {
+        // Given up on: should it come after all, it stands in front of a later answer.
+        inStep_ = false;
+        result.kind = answer.garbled ? ReplyKind::Unreadable : ReplyKind::NoAnswer;
+        return result;
+    }
+    result.record = protocol::DecodeRecord(*answer.answer);
     return result;
 }
 
@@ -298,7 +260,8 @@ Exchange InstrumentSession::Connect() {
     const std::int32_t openStatus = link_.OpenDevice();
     if (openStatus == 0) {
         // A new connection: nothing said on an earlier one will come.
-        Forget();
+        inStep_ = true;
+        tail_.clear();
     }
     lastStatus_ = openStatus;
     log.push_back(Status(QStringLiteral("Open = "), lastStatus_));
@@ -318,43 +281,47 @@ Exchange InstrumentSession::Connect() {
     // A second open of the device this program already holds fails, and the first handle serves,
     // as long as the library still takes it: after an unplug it does not.
     const bool deviceUsable = openStatus == 0 || (deviceOpened_ && configured);
-    if (!deviceUsable) {
-        Forget();
-    }
     deviceOpened_ = deviceUsable;
 
     // Whatever the instrument said since the last read (its answer to "Z", noise) would come out
-    // in front of the count.
-    PurgeBeforeCommand();
-    const auto countCommand = WriteCommand(protocol::CountCommand, true, Shape::Count);
+    // in front of the count. Out of step, whatever is still on its way is thrown away with what
+    // stands in front of the count reply instead, so Connect puts the link back in step whatever
+    // went before.
+    if (inStep_) {
+        Purge();
+    }
+    const std::int64_t countSentAt = platform_.SteadyMs();
+    lastStatus_ = WriteText(protocol::CountCommand);
     platform_.Sleep(protocol::PauseAfterCountMs);
     log.push_back(Status(QStringLiteral("Write = "), lastStatus_));
 
-    const Answer answer = ReadReply(countCommand);
-    // Characters 3 and 4 of an older, longer reply (a record's month) are no count, nor are those
-    // of an answer only begun.
-    const QString reply = lastReply_.mid(answer.start, answer.length);
-    const bool answered =
-        answer.length >= protocol::CountReplyLength || (answer.length > 0 && answer.lineEnded);
-    const bool readable = answered && HoldsCount(reply);
-    measCount_ = readable ? protocol::CountFromReply(reply) : 0;
+    Awaited count;
+    if (lastStatus_ == 0) {
+        count = ReadAnswer(Shape::Count, countSentAt);
+    } else {
+        Read(true);
+    }
+    inStep_ = count.answer.has_value();
+    countKnown_ = inStep_;
+    measCount_ = count.answer ? protocol::CountFromReply(*count.answer) : 0;
     measNr_ = 1;
     if (measCount_ <= 0) {
         ReplyKind why = ReplyKind::NoMeasurements;
-        if (!answered) {
-            why = WhyNoCount(deviceCount, deviceUsable);
-        } else if (!readable) {
-            why = ReplyKind::UnreadableCount;
+        if (!count.answer) {
+            why =
+                count.garbled ? ReplyKind::UnreadableCount : WhyNoCount(deviceCount, deviceUsable);
         }
         exchange.selection = SelectionResult{measNr_, measCount_, why, {}};
         return exchange;
     }
 
-    PurgeBeforeCommand();
-    const auto selection = WriteCommand(*protocol::SelectionCommand(measNr_), true, Shape::Record);
+    Purge();
+    const std::int64_t sentAt = platform_.SteadyMs();
+    lastStatus_ = WriteText(*protocol::SelectionCommand(measNr_));
+    const bool selected = lastStatus_ == 0;
     platform_.Sleep(protocol::PauseAfterConnectSelectionMs);
     SendDateTimeLine(exchange);
-    exchange.selection = ReadSelectedMeasurement(selection);
+    exchange.selection = ReadSelectedMeasurement(selected, sentAt);
     return exchange;
 }
 
@@ -369,22 +336,8 @@ ReplyKind InstrumentSession::WhyNoCount(int deviceCount, bool deviceUsable) cons
 }
 
 Exchange InstrumentSession::Previous() {
-    Exchange exchange;
     measNr_ = std::max(measNr_ - 1, 1);
-    PurgeBeforeCommand();
-    const auto command = protocol::SelectionCommand(measNr_);
-    std::optional<std::uint64_t> selection;
-    if (command) {
-        selection = WriteCommand(*command, true, Shape::Record);
-    }
-    platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
-    // Above measurement 10 nothing is written, and a status left by another command must not be
-    // reported as this one's.
-    if (command && lastStatus_ == 0) {
-        exchange.log.push_back(Line(WriteOkText));
-    }
-    exchange.selection = ReadSelectedMeasurement(selection);
-    return exchange;
+    return SelectMeasurement(false);
 }
 
 Exchange InstrumentSession::Next() {
@@ -392,42 +345,68 @@ Exchange InstrumentSession::Next() {
 }
 
 Exchange InstrumentSession::Select(std::int32_t measNr) {
-    Exchange exchange;
     measNr_ = measNr;
-    PurgeBeforeCommand();
-    std::optional<std::uint64_t> selection;
-    if (const auto command = protocol::SelectionCommand(measNr_)) {
-        selection = WriteCommand(*command, true, Shape::Record);
+    return SelectMeasurement(true);
+}
+
+Exchange InstrumentSession::SelectMeasurement(bool withDateTimeLine) {
+    Exchange exchange;
+    if (protocol::SelectionCommand(measNr_) && !inStep_) {
+        if (!Resynchronise(exchange)) {
+            exchange.selection = SelectionResult{measNr_, measCount_, ReplyKind::NoAnswer, {}};
+            return exchange;
+        }
+        if (measCount_ <= 0) {
+            exchange.selection =
+                SelectionResult{measNr_, measCount_, ReplyKind::NoMeasurements, {}};
+            return exchange;
+        }
+        // The count read there is the one browsing goes by.
+        measNr_ = std::min(measNr_, measCount_);
+    }
+    if (inStep_) {
+        Purge();
+    }
+    const auto command = protocol::SelectionCommand(measNr_);
+    const std::int64_t sentAt = platform_.SteadyMs();
+    bool selected = false;
+    if (command) {
+        lastStatus_ = WriteText(*command);
+        selected = lastStatus_ == 0;
     }
     platform_.Sleep(protocol::PauseAfterBrowseSelectionMs);
     // Kept as the instrument has always been driven: stepping forward sends the date-time line
     // after the selection, stepping back does not. The instrument answers the selection either way.
-    SendDateTimeLine(exchange);
-    if (lastStatus_ == 0) {
+    if (withDateTimeLine) {
+        SendDateTimeLine(exchange);
+    }
+    // Stepping back above measurement 10 writes nothing, and a status left by another command must
+    // not be reported as this one's.
+    if (lastStatus_ == 0 && (command || withDateTimeLine)) {
         exchange.log.push_back(Line(WriteOkText));
     }
-    exchange.selection = ReadSelectedMeasurement(selection);
+    exchange.selection = ReadSelectedMeasurement(selected, sentAt);
     return exchange;
 }
 
 Exchange InstrumentSession::SetClock() {
     Exchange exchange;
     exchange.log.push_back(Clear());
-    const auto clock = WriteCommand(protocol::ClockCommand, true, Shape::AnyLine);
+    lastStatus_ = WriteText(protocol::ClockCommand);
     platform_.Sleep(protocol::PauseAfterClockMs);
     SendDateTimeLine(exchange);
     if (lastStatus_ == 0) {
         exchange.log.push_back(Line(WriteOkText));
     }
-    ReadReply(clock);
+    // What the instrument says to the clock is no record: it is neither shown nor waited for.
+    Read(true);
     return exchange;
 }
 
 Exchange InstrumentSession::Erase() {
-    const std::int64_t sentAt = platform_.SteadyMs();
-    // Nothing reads what the instrument may say to it; the next selection must not.
-    if (WriteCommand(protocol::EraseCommand, false, Shape::AnyLine)) {
-        eraseAnswerDeadlineMs_ = sentAt + LateAnswerWaitMs;
+    lastStatus_ = WriteText(protocol::EraseCommand);
+    if (lastStatus_ == 0) {
+        countKnown_ = false;
     }
     return {};
 }
@@ -435,13 +414,21 @@ Exchange InstrumentSession::Erase() {
 Exchange InstrumentSession::SendText(const QString& text) {
     Exchange exchange;
     exchange.log.push_back(Clear());
-    const auto command = WriteCommand(text, true, Shape::AnyLine);
-    if (lastStatus_ == 0) {
+    lastStatus_ = WriteText(text);
+    const bool sent = lastStatus_ == 0;
+    if (sent) {
         exchange.log.push_back(Line(WriteOkText));
     }
-    const Answer answer = ReadReply(command);
-    // What answered earlier commands is not this text's answer.
-    exchange.log.push_back(Line(QStringLiteral("Send Read = ") + lastReply_.mid(answer.start)));
+    const QString bytes = Read(true);
+    exchange.log.push_back(Line(QStringLiteral("Send Read = ") + lastReply_));
+    if (sent && ReadableAnswersAskedBy(text) > ReadableAnswersIn(bytes)) {
+        // A record or a count it asked for may still come: the next selection would not know
+        // whose it is.
+        inStep_ = false;
+    }
+    if (sent && text.contains(protocol::EraseCommand)) {
+        countKnown_ = false;
+    }
     return exchange;
 }
 
@@ -450,7 +437,7 @@ void InstrumentSession::Quit() {
     platform_.Sleep(protocol::PauseAfterQuitMs);
     link_.CloseDevice();
     deviceOpened_ = false;
-    Forget();
+    inStep_ = false;
 }
 
 } // namespace instrument

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -58,8 +57,23 @@ struct Exchange {
     std::optional<SelectionResult> selection;
 };
 
+// What the window does while a click waits for its answer beyond the pauses the instrument needs:
+// it may say so and keep itself painted. Called on the thread the command runs on.
+class AnswerWait {
+public:
+    virtual ~AnswerWait() = default;
+    // The pauses are over and the answer has not fully come; Pause follows until it has, or until
+    // the wait is given up.
+    virtual void Begin() = 0;
+    // One slice of the wait: the caller's pause, through the platform.
+    virtual void Pause(int milliseconds) = 0;
+};
+
 class InstrumentSession {
 public:
+    // Past this, counted from its command, an answer is taken as lost.
+    static constexpr std::int64_t LongestAnswerMs = 10'000;
+
     InstrumentSession(Module1& link, Platform& platform);
 
     Exchange Connect();
@@ -78,74 +92,60 @@ public:
     const QString& LastReply() const { return lastReply_; }
     std::int32_t MeasNr() const { return measNr_; }
     std::int32_t MeasCount() const { return measCount_; }
+    // Whether MeasCount is what the instrument holds now: not before a Connect found a count, nor
+    // after the memory was erased.
+    bool CountKnown() const { return countKnown_; }
 
     // The window shows measNr again after a reading of other measurements that chose none of them:
     // the next step goes on from the one shown. Nothing is sent; each step selects anew.
     void ResumeAt(std::int32_t measNr) { measNr_ = measNr; }
+    // Null: the waits are plain pauses.
+    void SetAnswerWait(AnswerWait* wait) { answerWait_ = wait; }
 
 private:
-    // What the instrument says, it says in the order of the commands. Each command it answers owes
-    // one answer; the date-time line may or may not be answered. A read skips the lines that answer
-    // earlier commands and takes this command's answer from its own place.
-    enum class Shape { Record, Count, AnyLine };
-    struct Owed {
-        std::uint64_t id = 0;
-        bool certain = true; // false: the instrument may say nothing to it
-        Shape shape = Shape::AnyLine;
-        std::int64_t sentAtMs = 0;
-        bool partSeen = false; // some bytes of it came, its line end did not
+    // The two answers the program reads. Everything else the instrument may say (to the
+    // date-time line, "T", "Z", free text) is no record and no count reply, which is how it is
+    // told apart from them.
+    enum class Shape { Record, Count };
+    struct Awaited {
+        std::optional<QString> answer; // from its first character on
+        // Bytes came that are not whole lines of other answers: something stood where it belongs.
+        bool garbled = false;
     };
-    // Where this command's answer stands in the bytes of a read, if anything of it came.
-    struct Answer {
-        qsizetype start = 0;
-        qsizetype length = 0; // 0 when nothing of it came
-        bool lineEnded = false;
-    };
-    // Whether a line can be the answer owed in this shape; a line that cannot, in front of it, is
-    // what the instrument said to a date-time line.
-    static bool Fits(const QString& line, Shape shape);
-    // How many bytes make an answer of this shape whole when no line end follows them.
-    static qsizetype LengthOf(Shape shape);
 
     std::int32_t WriteText(const QString& text);
-    // The write, and the answer it is owed when it went out.
-    std::optional<std::uint64_t> WriteCommand(const QString& text, bool certain, Shape shape);
-    // Into lastReply_; the lines that answer earlier commands are skipped.
-    Answer ReadReply(std::optional<std::uint64_t> mine);
-    // Takes the lines of bytes that answer what is owed before mine (all of it without mine) and
-    // returns where the next unclaimed byte stands.
-    qsizetype SkipEarlierAnswers(const QString& bytes, qsizetype from,
-                                 std::optional<std::uint64_t> mine, bool& skippedLines);
-    // Takes the line for what the instrument said to a date-time line, when it cannot be the front
-    // answer.
-    bool TakenByDateTimeLine(const QString& line);
-    bool OwesAnswer() const;
-    std::int64_t LatestOwedAnswerSentAtMs() const;
+    // One read, with the pause ReadReply makes or without; returns the new bytes.
+    QString Read(bool pause);
+    // Empties the receive queue: only in step, when nothing the program reads can be cut in two.
+    void Purge();
+    // The read the command prescribes, then reading on while the answer has not fully come, until
+    // LongestAnswerMs after sentAtMs.
+    Awaited ReadAnswer(Shape shape, std::int64_t sentAtMs);
+    // Brings the link back in step after an answer was lost: whatever is on its way stands in front
+    // of the answer to "X", and is thrown away with it. Refreshes the count.
+    bool Resynchronise(Exchange& exchange);
+    // Measurement MeasNr selected, the pause, the date-time line if asked for, the read; the link
+    // brought back in step first when it is not.
+    Exchange SelectMeasurement(bool withDateTimeLine);
     void SendDateTimeLine(Exchange& exchange);
-    SelectionResult ReadSelectedMeasurement(std::optional<std::uint64_t> selection);
-    // Before the queue is emptied for a new command: answers still owed are waited for and read off
-    // as they land, so that none is taken for the new command's. An answer still owed when the
-    // wait ends keeps the queue from being emptied; the new command's read skips it.
-    void PurgeBeforeCommand();
-    // On a new connection, or none: nothing said on the old one will be read.
-    void Forget();
+    SelectionResult ReadSelectedMeasurement(bool selected, std::int64_t sentAtMs);
     ReplyKind WhyNoCount(int deviceCount, bool deviceUsable) const;
 
     Module1& link_;
     Platform& platform_;
+    AnswerWait* answerWait_ = nullptr;
     std::int32_t lastStatus_ = 0;
     QString lastReply_;
     std::int32_t measNr_ = 0;
     std::int32_t measCount_ = 0;
+    bool countKnown_ = false;
     bool deviceOpened_ = false;
-    std::deque<Owed> owed_;
-    std::uint64_t nextId_ = 1;
-    // A read gave its first line to an earlier command and found nothing of its own: if nothing
-    // comes at all while the next command waits, that line was this command's, and the earlier
-    // answer is lost.
-    std::optional<std::uint64_t> suspect_;
-    // Whatever the instrument says to "Z" is read by nobody: the next purge lets it land first.
-    std::optional<std::int64_t> eraseAnswerDeadlineMs_;
+    // Every answer the program read was read whole in its own click, so the next record or count
+    // that comes answers the next command. Lost after an answer did not come in time, or after free
+    // text that may have asked for one; a count reply brings it back.
+    bool inStep_ = true;
+    // What came behind the last line end since the last purge: the front of a line still coming.
+    QString tail_;
 };
 
 } // namespace instrument

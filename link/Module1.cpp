@@ -68,7 +68,10 @@ std::int32_t Module1::WriteText(const std::u16string& text) {
 
 std::u16string Module1::ReadReply() {
     platform_.Sleep(ReadReplyPauseMs);
+    return ReadQueued();
+}
 
+std::u16string Module1::ReadQueued() {
     DWORD rx = 0;
     DWORD tx = 0;
     DWORD event = 0;

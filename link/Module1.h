@@ -30,6 +30,8 @@ public:
     std::int32_t SetTimeouts();
     std::int32_t WriteText(const std::u16string& text);
     std::u16string ReadReply();
+    // ReadReply without its pause: what has come so far, for a caller that waits on its own.
+    std::u16string ReadQueued();
     // How many received bytes the driver holds unread, without taking them (0 when the call fails).
     std::int32_t QueuedBytes();
     // Drops whatever the driver holds unread, so the next reply read starts with fresh bytes.

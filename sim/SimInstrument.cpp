@@ -98,6 +98,11 @@ int SimInstrument::AnswerDelayMs(const std::string& command) const {
     return defaultDelayMs_;
 }
 
+void SimInstrument::SetAnswerSplit(std::size_t firstBytes, int gapMs) {
+    splitFirstBytes_ = firstBytes;
+    splitGapMs_ = std::max(gapMs, 0);
+}
+
 void SimInstrument::LetDateTimeAnswersOvertake(bool overtake) {
     dateTimeAnswersOvertake_ = overtake;
 }
@@ -110,10 +115,18 @@ void SimInstrument::Send(std::string reply, int delayMs, bool overtakes) {
             arrivesAt = std::max(arrivesAt, earlier.arrivesAtMs);
         }
     }
-    const auto place = std::upper_bound(
-        onTheWay_.begin(), onTheWay_.end(), arrivesAt,
-        [](std::int64_t at, const Answer& answer) { return at < answer.arrivesAtMs; });
-    onTheWay_.insert(place, {arrivesAt, std::move(reply)});
+    const auto insert = [this](std::int64_t at, std::string bytes) {
+        const auto place = std::upper_bound(
+            onTheWay_.begin(), onTheWay_.end(), at,
+            [](std::int64_t t, const Answer& answer) { return t < answer.arrivesAtMs; });
+        onTheWay_.insert(place, {at, std::move(bytes)});
+    };
+    if (splitFirstBytes_ > 0 && reply.size() > splitFirstBytes_) {
+        insert(arrivesAt, reply.substr(0, splitFirstBytes_));
+        insert(arrivesAt + splitGapMs_, reply.substr(splitFirstBytes_));
+    } else {
+        insert(arrivesAt, std::move(reply));
+    }
     Arrive();
 }
 
@@ -389,8 +402,11 @@ void SimInstrument::Take(const std::string& command) {
     }
     if (!silent_ && !reply.empty()) {
         ++answersGiven_;
-        Send(std::move(reply), AnswerDelayMs(command),
-             dateTimeAnswersOvertake_ && IsDateTimeLine(command));
+        const int delayMs = AnswerDelayMs(command);
+        // A negative delay: the answer is lost on its way.
+        if (delayMs >= 0) {
+            Send(std::move(reply), delayMs, dateTimeAnswersOvertake_ && IsDateTimeLine(command));
+        }
     }
 }
 

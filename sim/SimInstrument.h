@@ -64,13 +64,17 @@ public:
     void KeepTime(std::function<std::int64_t()> nowMs);
     // How long the instrument takes to answer: every command, one command ("2", "X"...), or the
     // nth answer it gives (1-based, counting only commands that have an answer). The most
-    // specific setting wins.
+    // specific setting wins. A negative delay loses the answer: it never arrives.
     void SetAnswerDelay(int milliseconds);
     void SetAnswerDelayFor(const std::string& command, int milliseconds);
     void SetAnswerDelayForAnswer(int nth, int milliseconds);
     // Makes the instrument answer every date-time line with these bytes, this long after the line
     // (and never ahead of an answer it still owes); empty bytes: no answer, as by default.
     void SetDateTimeLineAnswer(std::string bytes, int delayMs = 0);
+    // Every answer longer than firstBytes arrives in two parts: its first bytes when its delay says,
+    // the rest gapMs later, as a slow line may deliver it; 0 bytes: whole, as by default. Not meant
+    // to be combined with answers that overtake, which could land between the two parts.
+    void SetAnswerSplit(std::size_t firstBytes, int gapMs);
     // Lets what the instrument says to a date-time line (built in or from the responder) arrive
     // by its own delay, ahead of slower answers given before it.
     void LetDateTimeAnswersOvertake(bool overtake);
@@ -150,6 +154,8 @@ private:
     std::string dateTimeAnswer_;
     int dateTimeAnswerDelayMs_ = 0;
     bool dateTimeAnswersOvertake_ = false;
+    std::size_t splitFirstBytes_ = 0;
+    int splitGapMs_ = 0;
     int answersGiven_ = 0;
     std::function<std::string(const std::string&)> responder_;
     std::string written_;

@@ -106,11 +106,17 @@ private slots:
     void connectSaysWhyThereIsNoCount_data();
     void connectSaysWhyThereIsNoCount();
     void countIsNeverTakenFromAnOlderReply();
-    void lateAnswerNeverStandsForTheNextMeasurement_data();
-    void lateAnswerNeverStandsForTheNextMeasurement();
-    void lateAnswerIsWaitedForOnlyAsLongAsNeeded_data();
-    void lateAnswerIsWaitedForOnlyAsLongAsNeeded();
-    void lostAnswerIsForgottenAfterTenSeconds();
+    void timeline_data();
+    void timeline();
+    void slowInstrumentShowsItsOwnMeasurements();
+    void clickWaitsForItsOwnAnswer_data();
+    void clickWaitsForItsOwnAnswer();
+    void lostAnswerCostsOneClick_data();
+    void lostAnswerCostsOneClick();
+    void connectAfterSilenceWorksAtOnce();
+    void eraseWaitsForNothing();
+    void freeTextThatMaySelect_data();
+    void freeTextThatMaySelect();
     void noWaitAfterWholeAnswersWithoutLineEnd();
     void browsingPastTenSendsNoSelection();
     void nothingStoredAfterASecondConnect();
@@ -268,12 +274,12 @@ void TestSession::bytesLeftInTheQueueNeverStandForTheSelectedRecord_data() {
     QTest::newRow("late answer to 2, then Next: 3")
         << std::function<void(SessionFixture&)>(lateAnswerTo2) << Next
         << " 3 av 3: 2010-03-09  11:30";
-    QTest::newRow("late answer to 2, then Next, 3 silent")
+    QTest::newRow("late answer to 2, then Next, 2 stored now")
         << std::function<void(SessionFixture&)>([lateAnswerTo2](SessionFixture& f) {
                lateAnswerTo2(f);
                f.instrument.SetRecords({Round, Rectangular});
            })
-        << Next << " 3 av 3: Inget svar från instrumentet";
+        << Next << " 2 av 2: 2010-03-08  10:15";
     QTest::newRow("late answer to 2, then Previous: 1")
         << std::function<void(SessionFixture&)>(lateAnswerTo2) << Previous
         << " 1 av 3: 2010-03-07  09:45";
@@ -355,7 +361,7 @@ void TestSession::recordsAreShownAsTheyStand_data() {
     QTest::newRow("line end in front") << "\r\n" + Round << " 1 av 1: 2010-03-07  09:45"
                                        << "200 mm";
     QTest::newRow("a line in front, then nothing")
-        << std::string("OK\r\n") << " 1 av 1: Oläsligt svar från instrumentet"
+        << std::string("OK\r\n") << " 1 av 1: Inget svar från instrumentet"
         << "";
     QTest::newRow("not hex") << std::string("1003070945C800001904D20019003G\r\n")
                              << " 1 av 1: Oläsligt svar från instrumentet"
@@ -467,9 +473,10 @@ void TestSession::nothingStoredAfterASecondConnect() {
     QCOMPARE(Shown(f.session.Next()), " 0 av 0: Inget svar från instrumentet");
     QCOMPARE(TraceLines(f.trace),
              (Lines{Purge, "Sleep(200)", ExpectedWrite(Line)} + ExpectedRead("")));
+    // "1" is sent all the same, and whatever the instrument makes of it is waited for.
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Previous()), " 1 av 0: Inget svar från instrumentet");
-    QCOMPARE(TraceLines(f.trace),
+    QCOMPARE(TraceLines(f.trace).mid(0, 6),
              (Lines{Purge, ExpectedWrite("1"), "Sleep(200)"} + ExpectedRead("")));
 }
 
@@ -608,51 +615,25 @@ void TestSession::countIsNeverTakenFromAnOlderReply() {
     QCOMPARE(Shown(exchange), " av 0: Inget svar på frågan om antal");
 }
 
-void TestSession::lateAnswerNeverStandsForTheNextMeasurement_data() {
-    QTest::addColumn<int>("delayMs");
-    QTest::addColumn<int>("clickAfterMs");
-    QTest::addColumn<bool>("next");
-    QTest::addColumn<std::string>("dateTimeAnswer");
-    QTest::addColumn<bool>("overtakes");
-    QTest::addColumn<QString>("expectedSecond");
-
-    // What the second click shows: its own record ("own") or a message; the answer to 2 is the
-    // second one the instrument gives after the count.
-    struct Row {
-        int delayMs;
-        int clickAfterMs;
-        const char* second;
-    };
-    const Row rows[] = {
-        {100, 0, "own"},      {100, 100, "own"},      {100, 3000, "own"},      {1500, 0, "own"},
-        {1500, 100, "own"},   {1500, 3000, "own"},    {2600, 0, "own"},        {2600, 100, "own"},
-        {2600, 3000, "own"},  {4000, 0, "message"},   {4000, 100, "message"},  {4000, 3000, "own"},
-        {9000, 0, "message"}, {9000, 100, "message"}, {9000, 3000, "message"},
-    };
-    // The date-time line unanswered; answered in turn; answered at once, ahead of a slow record.
-    const struct {
-        std::string answer;
-        bool overtakes;
-        const char* name;
-    } dateTimeAnswers[] = {{"", false, ""},
-                           {"OK\r\n", false, ", date-time line answered"},
-                           {"OK\r\n", true, ", date-time line answered at once"}};
-    for (const auto& ack : dateTimeAnswers) {
-        for (const Row& row : rows) {
-            for (const bool next : {true, false}) {
-                QTest::newRow(qPrintable(QStringLiteral("2 late by %1 ms, %2 %3 ms later%4")
-                                             .arg(row.delayMs)
-                                             .arg(next ? "Next" : "Previous")
-                                             .arg(row.clickAfterMs)
-                                             .arg(ack.name)))
-                    << row.delayMs << row.clickAfterMs << next << ack.answer << ack.overtakes
-                    << QString::fromLatin1(row.second);
-            }
-        }
-    }
-}
-
 namespace {
+
+// Five numbered measurements: 2010-04-0n, n minutes past ten, diameter n mm.
+std::string Numbered(int n) {
+    return (QStringLiteral("1004%1%2%3")
+                .arg(n, 2, 10, QLatin1Char('0'))
+                .arg(1000 + n, 4, 10, QLatin1Char('0'))
+                .arg(n, 2, 16, QLatin1Char('0'))
+                .toUpper() +
+            QString(18, u'0'))
+        .toStdString();
+}
+std::vector<std::string> FiveNumbered() {
+    std::vector<std::string> records;
+    for (int n = 1; n <= 5; ++n) {
+        records.push_back(Numbered(n));
+    }
+    return records;
+}
 
 // The measurement's own record, or a message with every value box empty.
 void CompareOwnOrMessage(const Exchange& exchange, const std::string& own, bool& showedOwn) {
@@ -670,125 +651,342 @@ void CompareOwnOrMessage(const Exchange& exchange, const std::string& own, bool&
     }
 }
 
-} // namespace
+enum class Road { Next, Previous, List, Connect };
+enum class Talk { Quiet, DateTimeAnswered, DateTimeOvertakes, Split, ClockAndText };
 
-// The answer to selection 2 comes late; the operator clicks on at once, a little later or after
-// a pause, then connects again. Whatever arrives when, each click shows its own measurement or a
-// message, and the count is the count.
-void TestSession::lateAnswerNeverStandsForTheNextMeasurement() {
-    QFETCH(int, delayMs);
-    QFETCH(int, clickAfterMs);
-    QFETCH(bool, next);
-    QFETCH(std::string, dateTimeAnswer);
-    QFETCH(bool, overtakes);
-    QFETCH(QString, expectedSecond);
-
-    SessionFixture f;
-    f.instrument.SetRecords({Round, Rectangular, Third});
-    f.instrument.SetDateTimeLineAnswer(dateTimeAnswer);
-    f.instrument.LetDateTimeAnswersOvertake(overtakes);
-    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
-    f.instrument.SetAnswerDelayFor("2", delayMs);
-
-    bool showedOwn = false;
-    CompareOwnOrMessage(f.session.Next(), Rectangular, showedOwn);
-    QCOMPARE(showedOwn, delayMs < 200);
-    f.platform.Sleep(clickAfterMs);
-    CompareOwnOrMessage(next ? f.session.Next() : f.session.Previous(), next ? Third : Round,
-                        showedOwn);
-    QCOMPARE(showedOwn ? QStringLiteral("own") : QStringLiteral("message"), expectedSecond);
-
-    // A count still on its way when Connect reads is no count: never one taken from a record.
-    const Exchange connect = f.session.Connect();
-    if (connect.selection->kind == ReplyKind::NoCountAnswer) {
-        QCOMPARE(f.session.MeasCount(), 0);
-        QCOMPARE(delayMs, 9000);
-    } else {
-        QCOMPARE(f.session.MeasCount(), 3);
-        CompareOwnOrMessage(connect, Round, showedOwn);
+// Each road after Connect: the clicks, and the measurement each one selects.
+struct Click {
+    Command command;
+    int selects;
+};
+QList<Click> ClicksOf(Road road) {
+    switch (road) {
+    case Road::Next:
+        return {{Next, 2}, {Next, 3}, {Next, 4}, {Next, 5}};
+    case Road::Previous:
+        return {{Next, 2}, {Next, 3}, {Previous, 2}, {Next, 3}};
+    case Road::List:
+        return {{Select(2), 2}, {Select(3), 3}, {Select(4), 4}, {Select(1), 1}};
+    case Road::Connect:
+        return {{Next, 2}, {Next, 3}, {Connect, 1}, {Next, 2}};
     }
-
-    // Once all has landed, browsing is as ever.
-    f.instrument.SetAnswerDelayFor("2", 0);
-    f.platform.Sleep(10'000);
-    if (f.session.MeasCount() == 0) {
-        QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
-    }
-    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
-    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
+    return {};
 }
 
-// The normal road waits not at all (see the protocol table). After a missed answer the next
-// selection waits for it, at most two seconds after the command that owes it, and reads it off as
-// soon as it lands; an answer still owed then is left for the read to skip.
-void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded_data() {
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+Q_DECLARE_METATYPE(Talk)
+
+// The answers to the selections of 2 and 3 come late, very late or never; the operator clicks at
+// once, after a second or after three. Whatever arrives when, every click shows its own
+// measurement or a message, never another's, and the count is the count. An answer within the
+// long bound is waited for; a lost one costs the click that lost it, and at most the next.
+void TestSession::timeline_data() {
+    QTest::addColumn<int>("delay2");
+    QTest::addColumn<int>("delay3");
+    QTest::addColumn<int>("paceMs");
+    QTest::addColumn<Road>("road");
+    QTest::addColumn<Talk>("talk");
+
+    // -1: never answered.
+    const int delays[] = {0, 2500, 3300, 9000, 10700, -1};
+    const struct {
+        Road road;
+        const char* name;
+    } roads[] = {{Road::Next, "Next"},
+                 {Road::Previous, "Previous"},
+                 {Road::List, "list"},
+                 {Road::Connect, "Connect"}};
+    const struct {
+        Talk talk;
+        const char* name;
+    } talks[] = {{Talk::Quiet, ""},
+                 {Talk::DateTimeAnswered, ", date-time line answered"},
+                 {Talk::DateTimeOvertakes, ", date-time line answered at once"},
+                 {Talk::Split, ", answers split"},
+                 {Talk::ClockAndText, ", clock and text between"}};
+    for (const int d2 : delays) {
+        for (const int d3 : delays) {
+            for (const int pace : {0, 1000, 3000}) {
+                for (const auto& road : roads) {
+                    for (const auto& talk : talks) {
+                        QTest::newRow(
+                            qPrintable(QStringLiteral("2 by %1, 3 by %2, every %3 ms, %4%5")
+                                           .arg(d2)
+                                           .arg(d3)
+                                           .arg(pace)
+                                           .arg(road.name)
+                                           .arg(talk.name)))
+                            << d2 << d3 << pace << road.road << talk.talk;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TestSession::timeline() {
+    QFETCH(int, delay2);
+    QFETCH(int, delay3);
+    QFETCH(int, paceMs);
+    QFETCH(Road, road);
+    QFETCH(Talk, talk);
+
+    SessionFixture f;
+    const std::vector<std::string> records = FiveNumbered();
+    f.instrument.SetRecords(records);
+    if (talk == Talk::DateTimeAnswered || talk == Talk::DateTimeOvertakes) {
+        f.instrument.SetDateTimeLineAnswer("OK\r\n");
+        f.instrument.LetDateTimeAnswersOvertake(talk == Talk::DateTimeOvertakes);
+    }
+    if (talk == Talk::Split) {
+        f.instrument.SetAnswerSplit(12, 1000);
+    }
+    QCOMPARE(Shown(f.session.Connect()), " 1 av 5: 2010-04-01  10:01");
+    f.instrument.SetAnswerDelayFor("2", delay2);
+    f.instrument.SetAnswerDelayFor("3", delay3);
+    const auto inTime = [&](int measNr) {
+        const int delay = measNr == 2 ? delay2 : measNr == 3 ? delay3 : 0;
+        return delay >= 0 && delay <= 9000;
+    };
+
+    bool lostBefore = false;
+    bool lostTwoBefore = false;
+    for (const Click& click : ClicksOf(road)) {
+        f.platform.Sleep(paceMs);
+        if (talk == Talk::ClockAndText) {
+            f.session.SetClock();
+            f.session.SendText(QStringLiteral("V"));
+        }
+        bool own = false;
+        const Exchange exchange = click.command(f.session);
+        CompareOwnOrMessage(exchange, records[std::size_t(click.selects - 1)], own);
+        QCOMPARE(f.session.MeasCount(), 5);
+        QCOMPARE(exchange.selection->measCount, 5);
+        QCOMPARE(exchange.selection->measNr, click.selects);
+        if (inTime(click.selects) && !lostBefore) {
+            QVERIFY2(own, "an answer within the bound was not shown");
+        }
+        // A lost answer costs the click that lost it and at most the next one.
+        if (inTime(click.selects) && lostTwoBefore) {
+            QVERIFY(own);
+        }
+        lostTwoBefore = lostBefore && !own;
+        lostBefore = !own;
+    }
+}
+
+// Every record comes 3.3 s after its selection and the operator clicks every three seconds: each
+// click waits for its own, through the list as through browsing.
+void TestSession::slowInstrumentShowsItsOwnMeasurements() {
+    SessionFixture f;
+    const std::vector<std::string> records = FiveNumbered();
+    f.instrument.SetRecords(records);
+    f.session.Connect();
+    f.instrument.SetAnswerDelay(3300);
+    f.instrument.SetAnswerDelayFor("X", 0);
+    bool own = false;
+    for (const int nr : {2, 3, 4, 5}) {
+        f.platform.Sleep(3000);
+        CompareOwnOrMessage(f.session.Next(), records[std::size_t(nr - 1)], own);
+        QVERIFY(own);
+    }
+    for (const int nr : {1, 2, 3, 4, 5}) {
+        CompareOwnOrMessage(f.session.Select(nr), records[std::size_t(nr - 1)], own);
+        QVERIFY(own);
+    }
+}
+
+namespace {
+
+struct WaitRecorder final : instrument::AnswerWait {
+    explicit WaitRecorder(VirtualPlatform& p) : platform(p) {}
+    void Begin() override { ++begun; }
+    void Pause(int milliseconds) override {
+        paused += milliseconds;
+        platform.Sleep(milliseconds);
+    }
+    VirtualPlatform& platform;
+    int begun = 0;
+    int paused = 0;
+};
+
+} // namespace
+
+// A click reads on only while its own answer has not fully come, polling the queue, and tells the
+// window once that it waits; on the normal road nothing of this happens (see the protocol table).
+void TestSession::clickWaitsForItsOwnAnswer_data() {
     QTest::addColumn<int>("delayMs");
-    QTest::addColumn<int>("clickAfterMs");
-    QTest::addColumn<Lines>("expectedWait");
+    QTest::addColumn<Lines>("expectedAfterRead");
+    QTest::addColumn<int>("expectedPausedMs");
     QTest::addColumn<QString>("expectedShown");
 
     const QString none = QStringLiteral("FT_GetStatus() -> 0 rx=0");
     const QString poll = QStringLiteral("Sleep(50)");
-    const Lines readOff = Lines{"FT_GetStatus() -> 0 rx=32"} + ExpectedRead(Rectangular + "\r\n");
-    const QString three = QStringLiteral(" 3 av 3: 2010-03-09  11:30");
-    // "2" was written 700 ms before its read; the click comes at once.
+    const std::string r2 = Rectangular + "\r\n";
+    // "2" was written 700 ms before the read.
+    QTest::newRow("whole at the read") << 600 << Lines{} << 0 << " 2 av 3: 2010-03-08  10:15";
     QTest::newRow("arrives 100 ms after the read")
-        << 800 << 0 << Lines{none, poll, none, poll} + readOff + Lines{Purge} << three;
-    QTest::newRow("arrived before the click") << 1500 << 900 << readOff + Lines{Purge} << three;
+        << 800
+        << Lines{poll, none, poll} + Lines{"FT_GetStatus() -> 0 rx=32"} + ExpectedQueuedRead(r2)
+        << 100 << " 2 av 3: 2010-03-08  10:15";
     Lines silent;
-    for (int at = 700; at < 2000; at += 50) {
-        silent << none << poll;
+    for (int at = 700; at < 10'000; at += 50) {
+        silent << poll << none;
     }
-    // Its answer never comes: the answer to "3" is taken for it, and 3 shows a message.
-    QTest::newRow("never arrives: two seconds after the command")
-        << -1 << 0 << silent + Lines{none} << " 3 av 3: Inget svar från instrumentet";
-    QTest::newRow("never arrives, click after the bound")
-        << -1 << 1500 << Lines{none} << " 3 av 3: Inget svar från instrumentet";
+    QTest::newRow("never arrives: the long bound")
+        << -1 << silent << 9300 << " 2 av 3: Inget svar från instrumentet";
 }
 
-void TestSession::lateAnswerIsWaitedForOnlyAsLongAsNeeded() {
+void TestSession::clickWaitsForItsOwnAnswer() {
     QFETCH(int, delayMs);
-    QFETCH(int, clickAfterMs);
-    QFETCH(Lines, expectedWait);
+    QFETCH(Lines, expectedAfterRead);
+    QFETCH(int, expectedPausedMs);
     QFETCH(QString, expectedShown);
 
     SessionFixture f;
+    WaitRecorder wait(f.platform);
+    f.session.SetAnswerWait(&wait);
     f.instrument.SetRecords({Round, Rectangular, Third});
     f.session.Connect();
-    if (delayMs < 0) {
-        f.instrument.SetSilent(true);
-    } else {
-        f.instrument.SetAnswerDelayFor("2", delayMs);
-    }
-    f.session.Next();
-    f.instrument.SetSilent(false);
-    f.platform.Sleep(clickAfterMs);
+    f.instrument.SetAnswerDelayFor("2", delayMs);
     f.trace.Clear();
     QCOMPARE(Shown(f.session.Next()), expectedShown);
     const Lines made = TraceLines(f.trace);
-    const auto write = std::find_if(
-        made.begin(), made.end(), [](const QString& line) { return line.startsWith("FT_Write"); });
-    QCOMPARE(made.mid(0, static_cast<int>(write - made.begin())), expectedWait);
-
-    // The click after it is itself again; after a lost answer it first makes sure that nothing
-    // more comes.
-    f.instrument.SetAnswerDelayFor("2", 0);
-    QCOMPARE(Shown(f.session.Previous()), " 2 av 3: 2010-03-08  10:15");
-    QCOMPARE(Shown(f.session.Previous()), " 1 av 3: 2010-03-07  09:45");
+    const Lines normal =
+        Lines{Purge, ExpectedWrite("2"), "Sleep(200)", ExpectedWrite(Line), "Sleep(500)"};
+    QCOMPARE(made.mid(0, normal.size()), normal);
+    // The prescribed read, then the wait.
+    QCOMPARE(made.mid(normal.size() + 2), expectedAfterRead);
+    QCOMPARE(wait.begun, expectedPausedMs > 0 ? 1 : 0);
+    QCOMPARE(wait.paused, expectedPausedMs);
 }
 
-// An answer never given is owed for ten seconds at most: after that, nothing is waited for.
-void TestSession::lostAnswerIsForgottenAfterTenSeconds() {
+// An answer that never comes costs its own click; the next click first brings the link back in
+// step ("X", and everything in front of its answer thrown away, the lost answer included should it
+// come after all) and then shows its own measurement, with the count read there.
+void TestSession::lostAnswerCostsOneClick_data() {
+    QTest::addColumn<int>("lostDelayMs");
+    QTest::addColumn<int>("clickAfterMs");
+    // Never; just after the bound; between the next command and its read.
+    for (const int delay : {-1, 10'300, 10'700}) {
+        for (const int after : {0, 1000}) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("2 by %1, next click %2 ms later").arg(delay).arg(after)))
+                << delay << after;
+        }
+    }
+}
+
+void TestSession::lostAnswerCostsOneClick() {
+    QFETCH(int, lostDelayMs);
+    QFETCH(int, clickAfterMs);
+
+    SessionFixture f;
+    const std::vector<std::string> records = FiveNumbered();
+    f.instrument.SetRecords(records);
+    f.session.Connect();
+    f.instrument.SetAnswerDelayFor("2", lostDelayMs);
+    QCOMPARE(Shown(f.session.Next()), " 2 av 5: Inget svar från instrumentet");
+    f.instrument.SetAnswerDelayFor("2", 0);
+    // Two new measurements were made meanwhile: the count read by the barrier says so.
+    std::vector<std::string> seven = records;
+    seven.push_back(Numbered(6));
+    seven.push_back(Numbered(7));
+    f.instrument.SetRecords(seven);
+    f.platform.Sleep(clickAfterMs);
+    f.trace.Clear();
+    QCOMPARE(Shown(f.session.Next()), " 3 av 7: 2010-04-03  10:03");
+    const Lines made = TraceLines(f.trace);
+    // Nothing purged: a purge could cut the lost answer in two, and its rest pass for a count.
+    QCOMPARE(made.mid(0, 2), (Lines{ExpectedWrite("X"), "Sleep(1000)"}));
+    QVERIFY(made.contains(ExpectedWrite("3")));
+    QCOMPARE(f.log.Text().isEmpty(), true);
+    QCOMPARE(Shown(f.session.Previous()), " 2 av 7: 2010-04-02  10:02");
+    QCOMPARE(Shown(f.session.Next()), " 3 av 7: 2010-04-03  10:03");
+}
+
+// The instrument was off at the first Connect: the operator switches it on and clicks Connect
+// again, which works at once; the same after an answer lost while browsing. A barrier that gets no
+// count leaves the next click to try again.
+void TestSession::connectAfterSilenceWorksAtOnce() {
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.instrument.SetSilent(true);
+    QCOMPARE(Shown(f.session.Connect()), " av 0: Inget svar på frågan om antal");
+    QVERIFY(!f.session.CountKnown());
+    f.instrument.SetSilent(false);
+    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
+    QVERIFY(f.session.CountKnown());
+
+    f.instrument.SetSilent(true);
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: Inget svar från instrumentet");
+    // Still off: the barrier gets no count, and nothing is selected.
+    f.trace.Clear();
+    QCOMPARE(Shown(f.session.Next()), " 3 av 3: Inget svar från instrumentet");
+    QVERIFY(!TraceLines(f.trace).contains(ExpectedWrite("3")));
+    f.instrument.SetSilent(false);
+    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
+}
+
+// What the instrument says to "Z" is no record and is not waited for; after erasing, the count is
+// no longer known.
+void TestSession::eraseWaitsForNothing() {
+    SessionFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    f.instrument.SetResponder([&f](const std::string& command) -> std::string {
+        if (command == "Z") {
+            return "Raderat\r\n";
+        }
+        if (command == "X") {
+            return CountReply(3);
+        }
+        const auto& records = std::vector<std::string>{Round, Rectangular, Third};
+        if (command.size() == 1 && command[0] >= '1' && command[0] <= '3') {
+            return records[std::size_t(command[0] - '1')] + "\r\n";
+        }
+        return {};
+    });
+    f.session.Connect();
+    QVERIFY(f.session.CountKnown());
+    f.instrument.SetAnswerDelayFor("Z", 400);
+    f.trace.Clear();
+    f.session.Erase();
+    QCOMPARE(TraceLines(f.trace), Lines{ExpectedWrite("Z")});
+    QVERIFY(!f.session.CountKnown());
+    f.trace.Clear();
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
+    QCOMPARE(TraceLines(f.trace).mid(0, 2), (Lines{Purge, ExpectedWrite("2")}));
+}
+
+// Free text that may ask for a record or a count leaves the link out of step unless its answers
+// came whole at its read: the next selection goes through the barrier first.
+void TestSession::freeTextThatMaySelect_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("answerDelayMs");
+    QTest::addColumn<bool>("expectedBarrier");
+    QTest::newRow("3, answered at once") << "3" << 0 << false;
+    QTest::newRow("3, answered late") << "3" << 2000 << true;
+    QTest::newRow("X, answered late") << "X" << 2000 << true;
+    QTest::newRow("x, answered late") << "x" << 2000 << false;
+    QTest::newRow("V, answered late") << "V" << 2000 << false;
+}
+
+void TestSession::freeTextThatMaySelect() {
+    QFETCH(QString, text);
+    QFETCH(int, answerDelayMs);
+    QFETCH(bool, expectedBarrier);
+
     SessionFixture f;
     f.instrument.SetRecords({Round, Rectangular, Third});
     f.session.Connect();
-    f.instrument.SetSilent(true);
-    f.session.Next();
-    f.instrument.SetSilent(false);
-    f.platform.Sleep(10'000);
+    f.instrument.SetAnswerDelayFor(text.toStdString(), answerDelayMs);
+    f.session.SendText(text);
     f.trace.Clear();
-    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
-    QCOMPARE(TraceLines(f.trace).mid(0, 2), (Lines{"FT_GetStatus() -> 0 rx=0", Purge}));
+    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
+    QCOMPARE(TraceLines(f.trace).contains(ExpectedWrite("X")), expectedBarrier);
 }
 
 // An instrument that ends no answer with CR LF: a record of 30 characters, a count of four and

@@ -32,3 +32,8 @@ inline QString ExpectedWrite(const std::string& bytes, int status = 0) {
         .arg(bytes.size())
         .arg(status);
 }
+
+// ReadQueued: ReadReply without its pause.
+inline QStringList ExpectedQueuedRead(const std::string& reply) {
+    return ExpectedRead(reply).mid(1);
+}
