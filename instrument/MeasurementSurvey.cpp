@@ -6,8 +6,10 @@
 
 namespace instrument {
 
-MeasurementSurvey::MeasurementSurvey(InstrumentSession& session) : session_(session) {
-    const std::int32_t count = std::max<std::int32_t>(session.MeasCount(), 0);
+MeasurementSurvey::MeasurementSurvey(InstrumentSession& session)
+    : session_(session), countUnknown_(!session.CountKnown()) {
+    // After the memory was erased the old count would read emptied places as measurements.
+    const std::int32_t count = countUnknown_ ? 0 : std::max<std::int32_t>(session.MeasCount(), 0);
     toRead_ = std::min(count, SelectableMeasurements);
     rows_.resize(static_cast<std::size_t>(count));
     for (std::int32_t nr = 1; nr <= count; ++nr) {
@@ -21,7 +23,11 @@ Exchange MeasurementSurvey::ReadNext() {
         return {};
     }
     const std::int32_t nr = NextNr();
+    // Reading the list is no browsing: the window still shows its measurement and steps on from
+    // it, whenever the reading stops.
+    const std::int32_t shown = session_.MeasNr();
     Exchange exchange = session_.Select(nr);
+    session_.ResumeAt(shown);
     rows_[static_cast<std::size_t>(nr - 1)].selection = exchange.selection;
     ++readSoFar_;
     return exchange;

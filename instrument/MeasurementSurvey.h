@@ -19,6 +19,9 @@ constexpr std::int32_t SelectableMeasurements = 10;
 
 inline const QString NotSelectableText = QStringLiteral("Kan inte väljas i instrumentet");
 inline const QString NotReadText = QStringLiteral("Inte läst");
+inline const QString CountUnknownText =
+    QStringLiteral("Klicka på Anslut instrument först: antalet mätningar är inte känt sedan "
+                   "minnet raderades.");
 
 struct SurveyRow {
     std::int32_t measNr = 0;
@@ -29,9 +32,11 @@ struct SurveyRow {
 
 class MeasurementSurvey {
 public:
-    // Takes the count the session's last Connect found.
+    // Takes the count the session's last Connect found; none while the count is not known.
     explicit MeasurementSurvey(InstrumentSession& session);
 
+    // Nothing is read: the instrument's memory was erased since the count was read.
+    bool CountUnknown() const { return countUnknown_; }
     std::int32_t Count() const { return static_cast<std::int32_t>(rows_.size()); }
     std::int32_t ToRead() const { return toRead_; }
     std::int32_t ReadSoFar() const { return readSoFar_; }
@@ -48,6 +53,7 @@ public:
 
 private:
     InstrumentSession& session_;
+    bool countUnknown_;
     std::vector<SurveyRow> rows_;
     std::int32_t toRead_ = 0;
     std::int32_t readSoFar_ = 0;

@@ -174,7 +174,9 @@ void MeasurementListDialog::OneRead(const instrument::SurveyRow& row,
 
 void MeasurementListDialog::Stop() {
     const int read = survey_.ReadSoFar();
-    if (survey_.Finished()) {
+    if (survey_.CountUnknown()) {
+        progress_->setText(instrument::CountUnknownText);
+    } else if (survey_.Finished()) {
         progress_->setText(read == 1 ? QStringLiteral("1 mätning läst")
                                      : QStringLiteral("%1 mätningar lästa").arg(read));
     } else {

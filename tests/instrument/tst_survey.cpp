@@ -35,6 +35,9 @@ private slots:
     void readsExactlyWhatBrowsingSelects();
     void stopsBetweenTwoReadings();
     void eachRowHoldsItsOwnAnswer();
+    void browsingGoesOnFromTheMeasurementShown_data();
+    void browsingGoesOnFromTheMeasurementShown();
+    void nothingReadOnceErased();
 };
 
 void TestSurvey::readsExactlyWhatBrowsingSelects_data() {
@@ -80,8 +83,8 @@ void TestSurvey::readsExactlyWhatBrowsingSelects() {
     QCOMPARE(log, QStringList(expectedRead, QStringLiteral("Write OK")));
     // Browsing's pauses and nothing more: 200 ms and the read's 500 ms for each.
     QCOMPARE(f.platform.ElapsedMs() - startMs, std::int64_t{expectedRead} * 700);
-    // The session is where the last reading left the instrument, as after browsing there.
-    QCOMPARE(f.session.MeasNr(), expectedRead);
+    // Browsing goes on from the measurement the window shows, not from the list's last reading.
+    QCOMPARE(f.session.MeasNr(), 1);
     QCOMPARE(survey.ReadNext().selection.has_value(), false);
 }
 
@@ -111,10 +114,9 @@ void TestSurvey::stopsBetweenTwoReadings() {
     QCOMPARE(next.selection->record.measTime, NumberedTimeStamp(6));
 }
 
-// A measurement that does not answer, one that answers no record and one whose answer comes late
-// each show a message in their own row, never a neighbour's record. While a record is owed that
-// never came, any record that comes may be that one: the rows after it say no answer came, until
-// the owed one counts as lost and the measurements read right again.
+// A measurement that does not answer and one that answers no record each show a message in their
+// own row, never a neighbour's record; one whose answer comes late is waited for. After an answer
+// was given up on, the next row asks for the count first and reads its own.
 void TestSurvey::eachRowHoldsItsOwnAnswer() {
     SessionFixture f;
     f.instrument.SetRecords(NumberedRecords(8));
@@ -141,15 +143,59 @@ void TestSurvey::eachRowHoldsItsOwnAnswer() {
     QStringList expected;
     for (int nr = 1; nr <= 8; ++nr) {
         expected << QString::number(nr) + ": " +
-                        (nr >= 4 ? instrument::NoAnswerText : NumberedTimeStamp(nr));
+                        (nr == 4 || nr == 5 ? instrument::NoAnswerText : NumberedTimeStamp(nr));
     }
     QCOMPARE(RowTexts(survey), expected);
 
-    f.platform.Sleep(10000); // the owed answers count as lost
     const instrument::Exchange seventh = f.session.Select(7);
     QCOMPARE(seventh.selection->kind, instrument::ReplyKind::Measurement);
     QCOMPARE(seventh.selection->record,
              protocol::DecodeRecord(QString::fromStdString(NumberedRecord(7))));
+}
+
+// The window shows measurement 5 when the list is opened; whenever the reading stops, before the
+// first measurement or after any, browsing steps on from 5.
+void TestSurvey::browsingGoesOnFromTheMeasurementShown_data() {
+    QTest::addColumn<int>("readBeforeStop");
+    for (int read = 0; read <= 8; ++read) {
+        QTest::newRow(qPrintable(QStringLiteral("stopped after %1").arg(read))) << read;
+    }
+}
+
+void TestSurvey::browsingGoesOnFromTheMeasurementShown() {
+    QFETCH(int, readBeforeStop);
+    SessionFixture f;
+    f.instrument.SetRecords(NumberedRecords(8));
+    f.session.Connect();
+    for (int i = 0; i < 4; ++i) {
+        f.session.Next();
+    }
+    QCOMPARE(f.session.MeasNr(), 5);
+    MeasurementSurvey survey(f.session);
+    for (int i = 0; i < readBeforeStop; ++i) {
+        survey.ReadNext();
+        QCOMPARE(f.session.MeasNr(), 5);
+    }
+    f.trace.Clear();
+    QCOMPARE(f.session.Next().selection->record.measTime, NumberedTimeStamp(6));
+    QCOMPARE(f.session.Previous().selection->record.measTime, NumberedTimeStamp(5));
+}
+
+// After Radera the old count would read emptied places: the list reads nothing until Connect.
+void TestSurvey::nothingReadOnceErased() {
+    SessionFixture f;
+    f.instrument.SetRecords(NumberedRecords(3));
+    f.session.Connect();
+    f.session.Erase();
+    MeasurementSurvey erased(f.session);
+    QVERIFY(erased.CountUnknown());
+    QCOMPARE(erased.Count(), 0);
+    QVERIFY(erased.Finished());
+    f.instrument.SetRecords(NumberedRecords(2));
+    f.session.Connect();
+    MeasurementSurvey connected(f.session);
+    QVERIFY(!connected.CountUnknown());
+    QCOMPARE(connected.Count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSurvey)
