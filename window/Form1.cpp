@@ -22,6 +22,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 // A message in place of the time stamp can be wider than the box: it is drawn smaller rather than
@@ -95,6 +97,9 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     connect(ui_->cmdAvsluta, &QPushButton::clicked, this, &QWidget::close);
 
     menu_ = new WindowMenu(*this, session_, archive_);
+    answerWait_ = std::make_unique<AnswerWaitDisplay>(
+        *this, platform_, [this] { ShowWhole(ui_->txtMeas_time, AnswerWaitDisplay::WaitingText); });
+    session_.SetAnswerWait(answerWait_.get());
 }
 
 void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {
@@ -104,13 +109,39 @@ void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {
 Form1::~Form1() = default;
 
 void Form1::RunHandler(void (Form1::*handler)()) {
-    if (!exited_) {
-        (this->*handler)();
-        menu_->Refresh();
+    if (handlerRunning_) {
+        // Only what is not the operator's input reaches the window during a wait; it runs after.
+        handlersAfterHandler_.push_back(handler);
+        return;
+    }
+    if (exited_) {
+        return;
+    }
+    handlerRunning_ = true;
+    (this->*handler)();
+    handlerRunning_ = false;
+    menu_->Refresh();
+    while (!handlersAfterHandler_.empty()) {
+        const auto next = handlersAfterHandler_.front();
+        handlersAfterHandler_.erase(handlersAfterHandler_.begin());
+        RunHandler(next);
+    }
+    for (const PrintMessage& message : std::exchange(messagesAfterHandler_, {})) {
+        ShowPrintMessage(message);
+    }
+    if (std::exchange(closeRequested_, false)) {
+        // Behind whatever else arrived during the click, as a close request during a pause is.
+        QCoreApplication::postEvent(this, new QCloseEvent);
     }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    if (handlerRunning_) {
+        // The click under way finishes first (at most its long wait), then the exit sequence.
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
     if (!exited_) {
         Exit();
     }
@@ -234,6 +265,10 @@ void Form1::KeepWaitingCopies() {
 }
 
 void Form1::ShowPrintMessage(const PrintMessage& message) {
+    if (handlerRunning_) {
+        messagesAfterHandler_.push_back(message);
+        return;
+    }
     if (message.problem) {
         dialogs_.ShowPrintProblem(this, message.text);
     } else if (!message.text.isEmpty()) {

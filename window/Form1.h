@@ -1,23 +1,27 @@
 #pragma once
 // The program's one window: the shown measurement, the command buttons and the debug pane. Each
 // click runs one handler to its end on the window's thread; the pauses the instrument needs block
-// that thread, so clicks and a close request that arrive meanwhile run afterwards, in order.
+// that thread, so clicks and a close request that arrive meanwhile run afterwards, in order. While
+// a click waits longer for an answer, the window is painted and says so; a close request, and any
+// message about a kept copy, wait until the click is done.
 
 #include "AboutDialog.h"
+#include "AnswerWaitDisplay.h"
 #include "DebugLog.h"
 #include "InstrumentSession.h"
 #include "MeasurementDisplay.h"
+#include "PrintMessage.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Module1;
 class Platform;
 class Dialogs;
 class HelpFiles;
-struct PrintMessage;
 class WindowMenu;
 namespace print {
 class ProtocolPrinter;
@@ -78,6 +82,7 @@ private:
 
     std::unique_ptr<Ui::Form1> ui_;
     instrument::InstrumentSession session_;
+    std::unique_ptr<AnswerWaitDisplay> answerWait_;
     Platform& platform_;
     print::ProtocolPrinter& printer_;
     Dialogs& dialogs_;
@@ -85,4 +90,8 @@ private:
     WindowMenu* menu_;
     DebugLog* log_;
     bool exited_ = false;
+    bool handlerRunning_ = false;
+    bool closeRequested_ = false;
+    std::vector<PrintMessage> messagesAfterHandler_;
+    std::vector<void (Form1::*)()> handlersAfterHandler_;
 };

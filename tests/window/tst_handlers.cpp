@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +72,7 @@ private slots:
     void eraseAsksFirst();
     void exitSendsQuitOnceHoweverLeft();
     void clicksDuringAPauseRunAfterTheHandler();
+    void aLongWaitIsShownAndClicksRunAfterIt();
     void everyFailingCallLeavesNoStaleMeasurement();
     void printTellsWhenNothingWasPrinted_data();
     void printTellsWhenNothingWasPrinted();
@@ -329,6 +331,49 @@ void TestHandlers::clicksDuringAPauseRunAfterTheHandler() {
     QCOMPARE(after,
              (Lines{ExpectedWrite("T"), "Sleep(500)", ExpectedWrite("2010-03-07 09:45\r\n")} +
               ExpectedRead("OK\r\n") + Lines{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"}));
+}
+
+// The answer to "2" comes three seconds late: the window says that it waits, and a click and a
+// close request made meanwhile run after the click, in order.
+void TestHandlers::aLongWaitIsShownAndClicksRunAfterIt() {
+    WindowFixture f;
+    f.instrument.SetRecords({Round, Rectangular, Third});
+    PausingPlatform pausing(f.platform);
+    Module1 link(f.instrument, pausing);
+    Form1 form(link, pausing, f.printer, f.dialogs);
+    form.show();
+    form.findChild<QPushButton*>("cmdAnslut")->click();
+    f.instrument.SetAnswerDelayFor("2", 3000);
+    QString shownWhileWaiting;
+    std::function<void()> watch = [&] {
+        const QString shown = form.findChild<QLineEdit*>("txtMeas_time")->text();
+        if (shown != AnswerWaitDisplay::WaitingText) {
+            pausing.duringPause = watch;
+            return;
+        }
+        shownWhileWaiting = shown;
+        auto* next = form.findChild<QPushButton*>("cmdRight");
+        QCoreApplication::postEvent(next, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
+                                                          QPointF(5, 5), Qt::LeftButton,
+                                                          Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(next, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5),
+                                                          QPointF(5, 5), Qt::LeftButton,
+                                                          Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&form, new QCloseEvent);
+    };
+    pausing.duringPause = watch;
+    f.trace.Clear();
+    form.findChild<QPushButton*>("cmdRight")->click();
+    QCOMPARE(shownWhileWaiting, AnswerWaitDisplay::WaitingText);
+    QTRY_VERIFY(form.HasExited());
+    QCOMPARE(form.MeasNr(), 3);
+    QCOMPARE(form.findChild<QLineEdit*>("txtMeas_time")->text(),
+             QStringLiteral("2010-03-09  11:30"));
+    const QStringList made = TraceLines(f.trace);
+    QVERIFY(made.indexOf(ExpectedWrite("3")) >
+            made.indexOf(QRegularExpression("FT_Read\\(32\\).*")));
+    QCOMPARE(made.mid(made.size() - 3),
+             (Lines{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"}));
 }
 
 void TestHandlers::everyFailingCallLeavesNoStaleMeasurement() {
