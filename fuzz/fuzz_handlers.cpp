@@ -3,16 +3,18 @@
 // window keeps it (MeasurementDisplay). The input is the command script, then the replies, each
 // part ended by the byte 0x1F:
 //   c Connect   n Next   p Previous   l Select 1 to 3 in turn (the list of all measurements)
-//   t Set clock   s Send   e / E Erase, answered Ja / Nej
+//   t Set clock   s Send "X"   S Send "V"   e / E Erase, answered Ja / Nej
 //   w Print     d tick or untick Debug   u unplug the device   r plug it back   x Exit
 //   0..9 the operator waits that many quarter seconds before the next command
 // Every write takes the next reply (none once they run out), the date-time line as well: what the
 // instrument says to it comes on its own, when its delay says. A reply that starts with the byte
-// 0x1E and one more byte D arrives D * 40 ms after its write (at most 10 s, the longest an answer
-// is owed), and never ahead of an answer given before it. The rest of the part is the reply. An
-// instrument answers with one line: a reply ends at its first CR LF, if it has one. What it says
-// to the date-time line or to "Z" is one whole line (no CR or LF before its end). Only a
-// selection is answered with a measurement record.
+// 0x1E and one more byte D arrives D * 50 ms after its write (at most 12 s, past the ten seconds
+// an answer is waited for), or never when D is 0xFF, and never ahead of an answer given before it.
+// Then 0x1D and two bytes K and G split it: its first K bytes arrive first, the rest G * 40 ms
+// later. The rest of the part is the reply. An instrument answers with one line: a reply ends at
+// its first CR LF, if it has one. What it says to the date-time line, "T", "Z" or "V" is one whole
+// line (no CR or LF before its end) and neither a record nor a count reply: only a selection is
+// answered with a measurement record, only "X" with a count.
 // A button the window keeps hidden cannot be clicked, as for the operator. After every command
 // the boxes hold only what may stand there; what is shown, and what Print prints, is the record
 // the instrument sent in answer to this command's selection, or a message with every value box
@@ -30,6 +32,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +46,11 @@ namespace {
 
 constexpr char PartEnd = '\x1F';
 constexpr char DelayMark = '\x1E';
-constexpr int DelayStepMs = 40;
-constexpr int LongestDelayMs = 10'000;
+constexpr char SplitMark = '\x1D';
+constexpr int DelayStepMs = 50;
+constexpr int LongestDelayMs = 12'000;
+constexpr unsigned char NeverArrives = 0xFF;
+constexpr int SplitGapStepMs = 40;
 constexpr int OperatorStepMs = 250;
 constexpr std::size_t MaxCommands = 24;
 
@@ -152,31 +158,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string reply = nextReply < parts.size() ? parts[nextReply++] : std::string();
         int delayMs = 0;
         if (reply.size() >= 2 && reply[0] == DelayMark) {
-            delayMs = std::min(static_cast<unsigned char>(reply[1]) * DelayStepMs, LongestDelayMs);
+            const auto d = static_cast<unsigned char>(reply[1]);
+            delayMs = d == NeverArrives ? -1 : std::min(d * DelayStepMs, LongestDelayMs);
             reply.erase(0, 2);
+        }
+        std::size_t splitAt = 0;
+        int splitGapMs = 0;
+        if (reply.size() >= 3 && reply[0] == SplitMark) {
+            splitAt = static_cast<unsigned char>(reply[1]);
+            splitGapMs = static_cast<unsigned char>(reply[2]) * SplitGapStepMs;
+            reply.erase(0, 3);
         }
         if (const std::size_t end = reply.find("\r\n"); end != std::string::npos) {
             reply.resize(end + 2);
         }
-        const bool dateTimeLine =
-            command.size() >= 2 && command.substr(command.size() - 2) == "\r\n";
-        // Only a selection is answered with a measurement record.
         const bool selection =
             command.size() == 1 && ((command[0] >= '1' && command[0] <= '9') || command[0] == 'A');
-        if (!selection && protocol::IsRecord(QString::fromStdU16String(cp1252::Decode(reply)))) {
+        const bool count = command == "X";
+        const auto decoded = [&reply] { return QString::fromStdU16String(cp1252::Decode(reply)); };
+        if (!selection && protocol::IsRecord(decoded())) {
             reply[0] = '?';
         }
-        if ((dateTimeLine || command == "Z") && !reply.empty()) {
+        if (!selection && !count && !reply.empty()) {
             reply.erase(std::remove_if(reply.begin(), reply.end(),
                                        [](char c) { return c == '\r' || c == '\n'; }),
                         reply.end());
-            if (protocol::IsRecord(QString::fromStdU16String(cp1252::Decode(reply)))) {
+            if (protocol::IsRecord(decoded())) {
                 reply[0] = '?';
+            }
+            // Characters 3 and 4 hexadecimal in a line shorter than a record: a count reply.
+            if (reply.size() >= 4 && reply.size() < protocol::RecordLength &&
+                std::isxdigit(static_cast<unsigned char>(reply[2])) != 0 &&
+                std::isxdigit(static_cast<unsigned char>(reply[3])) != 0) {
+                reply[2] = '?';
             }
             reply += "\r\n";
         }
         f.instrument.SetAnswerDelay(delayMs);
-        if (command != "X") {
+        f.instrument.SetAnswerSplit(splitAt, splitGapMs);
+        if (!count) {
             selectionReplies += reply;
         }
         return reply;
@@ -213,8 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             exchange = f.session.SetClock();
             break;
         case 's':
+        case 'S':
             if (window.debugPane) {
-                exchange = f.session.SendText(QStringLiteral("X"));
+                exchange = f.session.SendText(script[i] == 's' ? QStringLiteral("X")
+                                                               : QStringLiteral("V"));
             }
             break;
         case 'e':
