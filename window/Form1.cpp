@@ -85,7 +85,8 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
         ui_->cmdSend->setVisible(ticked);
     });
     const auto bind = [this](QPushButton* button, void (Form1::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { RunHandler(handler); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunClick([this, handler] { (this->*handler)(); }); });
     };
     bind(ui_->cmdAnslut, &Form1::Connect);
     bind(ui_->cmdLeft, &Form1::Previous);
@@ -108,23 +109,23 @@ void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {
 
 Form1::~Form1() = default;
 
-void Form1::RunHandler(void (Form1::*handler)()) {
+void Form1::RunClick(const std::function<void()>& click) {
     if (handlerRunning_) {
         // Only what is not the operator's input reaches the window during a wait; it runs after.
-        handlersAfterHandler_.push_back(handler);
+        clicksAfterHandler_.push_back(click);
         return;
     }
     if (exited_) {
         return;
     }
     handlerRunning_ = true;
-    (this->*handler)();
+    click();
     handlerRunning_ = false;
     menu_->Refresh();
-    while (!handlersAfterHandler_.empty()) {
-        const auto next = handlersAfterHandler_.front();
-        handlersAfterHandler_.erase(handlersAfterHandler_.begin());
-        RunHandler(next);
+    while (!clicksAfterHandler_.empty()) {
+        const std::function<void()> next = clicksAfterHandler_.front();
+        clicksAfterHandler_.erase(clicksAfterHandler_.begin());
+        RunClick(next);
     }
     for (const PrintMessage& message : std::exchange(messagesAfterHandler_, {})) {
         ShowPrintMessage(message);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     // Keeps, in the background, the protocols an earlier run left aside; a message only if some
     // could not be read.
     void KeepWaitingCopies();
+    // Runs what a click asks of the instrument, unless the program is on its way out; one asked
+    // for while another runs (not by the operator, whose input waits) runs after it.
+    void RunClick(const std::function<void()>& click);
 
 signals:
     // The exit sequence has run; the program ends now.
@@ -75,8 +79,6 @@ private:
     void ShowPrintMessage(const PrintMessage& message);
     void Exit();
 
-    // Runs a click handler unless the program is already on its way out.
-    void RunHandler(void (Form1::*handler)());
     void Display(const instrument::MeasurementDisplay& shown);
     void ShowBrowseButtons();
 
@@ -93,5 +95,5 @@ private:
     bool handlerRunning_ = false;
     bool closeRequested_ = false;
     std::vector<PrintMessage> messagesAfterHandler_;
-    std::vector<void (Form1::*)()> handlersAfterHandler_;
+    std::vector<std::function<void()>> clicksAfterHandler_;
 };

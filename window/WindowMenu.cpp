@@ -181,8 +181,10 @@ void WindowMenu::ShowChosenMeasurement(int measNr) {
     if (measNr <= 0) {
         return;
     }
-    BusyCursor busy;
-    form_.ShowExchange(session_.Select(measNr));
+    form_.RunClick([this, measNr] {
+        BusyCursor busy;
+        form_.ShowExchange(session_.Select(measNr));
+    });
 }
 
 void WindowMenu::ShowArchive() {
