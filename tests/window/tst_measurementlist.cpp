@@ -123,6 +123,8 @@ private slots:
     void showsProgressAndStopsAfterTheMeasurementBeingRead();
     void closingWhileReadingWaitsForTheAnswer();
     void exitWhileReadingWaitsForTheAnswer();
+    void stoppedAnywhereBrowsingGoesOnFromTheShownMeasurement_data();
+    void stoppedAnywhereBrowsingGoesOnFromTheShownMeasurement();
 };
 
 void TestMeasurementList::offeredAfterAConnectThatFoundMeasurements() {
@@ -314,6 +316,37 @@ void TestMeasurementList::exitWhileReadingWaitsForTheAnswer() {
     QVERIFY(w.form->HasExited());
     const QStringList exitSequence{ExpectedWrite("Q"), "Sleep(500)", "FT_Close() -> 0"};
     QCOMPARE(TraceLines(w.trace), ExpectedSelection(1) + exitSequence);
+}
+
+// Measurement 5 is shown when the list is opened; Avbryt at any pause of its reading, the first
+// one's included, then Stäng: Nästa mätning shows 6.
+void TestMeasurementList::stoppedAnywhereBrowsingGoesOnFromTheShownMeasurement_data() {
+    QTest::addColumn<int>("pause");
+    // Two pauses per measurement.
+    for (int pause = 1; pause <= 16; ++pause) {
+        QTest::newRow(qPrintable(QStringLiteral("stopped in pause %1").arg(pause))) << pause;
+    }
+}
+
+void TestMeasurementList::stoppedAnywhereBrowsingGoesOnFromTheShownMeasurement() {
+    QFETCH(int, pause);
+    ListWindow w(8);
+    w.Click("cmdAnslut");
+    for (int i = 0; i < 4; ++i) {
+        w.Click("cmdRight");
+    }
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(5));
+    QPointer<MeasurementListDialog> list = w.OpenListHeldAtPause(pause);
+    QVERIFY(list);
+    auto* stop = list->findChild<QPushButton*>("cmdAvbrytLasning");
+    stop->click();
+    w.gate.Release();
+    QTRY_VERIFY(!list->Reading());
+    stop->click();
+    QTRY_VERIFY(!list);
+    w.Click("cmdRight");
+    QCOMPARE(w.Text("txtStega"), QStringLiteral(" 6"));
+    QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(6));
 }
 
 QTEST_MAIN(TestMeasurementList)
