@@ -227,8 +227,9 @@ void InstrumentSession::SendDateTimeLine(Exchange& exchange) {
     lastStatus_ = WriteText(protocol::DateTimeLine(text));
 }
 
-SelectionResult InstrumentSession::ReadSelectedMeasurement(bool selected, std::int64_t sentAtMs) {
-    SelectionResult result{measNr_, measCount_, ReplyKind::Measurement, {}};
+SelectionResult InstrumentSession::ReadSelectedMeasurement(std::int32_t measNr, bool selected,
+                                                           std::int64_t sentAtMs) {
+    SelectionResult result{measNr, measCount_, ReplyKind::Measurement, {}};
     if (!selected) {
         // Nothing was selected: whatever comes answers nothing.
         result.kind = Read(true).isEmpty() ? ReplyKind::NoAnswer : ReplyKind::Unreadable;
@@ -321,7 +322,7 @@ Exchange InstrumentSession::Connect() {
     const bool selected = lastStatus_ == 0;
     platform_.Sleep(protocol::PauseAfterConnectSelectionMs);
     SendDateTimeLine(exchange);
-    exchange.selection = ReadSelectedMeasurement(selected, sentAt);
+    exchange.selection = ReadSelectedMeasurement(measNr_, selected, sentAt);
     return exchange;
 }
 
@@ -337,7 +338,9 @@ ReplyKind InstrumentSession::WhyNoCount(int deviceCount, bool deviceUsable) cons
 
 Exchange InstrumentSession::Previous() {
     measNr_ = std::max(measNr_ - 1, 1);
-    return SelectMeasurement(false);
+    Exchange exchange = SelectMeasurement(measNr_, false);
+    measNr_ = exchange.selection->measNr;
+    return exchange;
 }
 
 Exchange InstrumentSession::Next() {
@@ -346,28 +349,33 @@ Exchange InstrumentSession::Next() {
 
 Exchange InstrumentSession::Select(std::int32_t measNr) {
     measNr_ = measNr;
-    return SelectMeasurement(true);
+    Exchange exchange = SelectMeasurement(measNr, true);
+    measNr_ = exchange.selection->measNr;
+    return exchange;
 }
 
-Exchange InstrumentSession::SelectMeasurement(bool withDateTimeLine) {
+Exchange InstrumentSession::ReadMeasurement(std::int32_t measNr) {
+    return SelectMeasurement(measNr, true);
+}
+
+Exchange InstrumentSession::SelectMeasurement(std::int32_t measNr, bool withDateTimeLine) {
     Exchange exchange;
-    if (protocol::SelectionCommand(measNr_) && !inStep_) {
+    if (protocol::SelectionCommand(measNr) && !inStep_) {
         if (!Resynchronise(exchange)) {
-            exchange.selection = SelectionResult{measNr_, measCount_, ReplyKind::NoAnswer, {}};
+            exchange.selection = SelectionResult{measNr, measCount_, ReplyKind::NoAnswer, {}};
             return exchange;
         }
         if (measCount_ <= 0) {
-            exchange.selection =
-                SelectionResult{measNr_, measCount_, ReplyKind::NoMeasurements, {}};
+            exchange.selection = SelectionResult{measNr, measCount_, ReplyKind::NoMeasurements, {}};
             return exchange;
         }
         // The count read there is the one browsing goes by.
-        measNr_ = std::min(measNr_, measCount_);
+        measNr = std::min(measNr, measCount_);
     }
     if (inStep_) {
         Purge();
     }
-    const auto command = protocol::SelectionCommand(measNr_);
+    const auto command = protocol::SelectionCommand(measNr);
     const std::int64_t sentAt = platform_.SteadyMs();
     bool selected = false;
     if (command) {
@@ -385,7 +393,7 @@ Exchange InstrumentSession::SelectMeasurement(bool withDateTimeLine) {
     if (lastStatus_ == 0 && (command || withDateTimeLine)) {
         exchange.log.push_back(Line(WriteOkText));
     }
-    exchange.selection = ReadSelectedMeasurement(selected, sentAt);
+    exchange.selection = ReadSelectedMeasurement(measNr, selected, sentAt);
     return exchange;
 }
 

@@ -80,8 +80,11 @@ public:
     Exchange Previous();
     Exchange Next();
     // Selects measurement measNr as Next does, without stepping: the selection character (for 1
-    // to 10), the pause, the date-time line, the read.
+    // to 10), the pause, the date-time line, the read. Browsing goes on from it.
     Exchange Select(std::int32_t measNr);
+    // The same for the list of all measurements, which may run on a thread of its own: browsing
+    // goes on from the measurement the window shows, whatever the list reads.
+    Exchange ReadMeasurement(std::int32_t measNr);
     Exchange SetClock();
     // The operator has already said yes.
     Exchange Erase();
@@ -96,9 +99,6 @@ public:
     // after the memory was erased.
     bool CountKnown() const { return countKnown_; }
 
-    // The window shows measNr again after a reading of other measurements that chose none of them:
-    // the next step goes on from the one shown. Nothing is sent; each step selects anew.
-    void ResumeAt(std::int32_t measNr) { measNr_ = measNr; }
     // Null: the waits are plain pauses.
     void SetAnswerWait(AnswerWait* wait) { answerWait_ = wait; }
 
@@ -124,11 +124,12 @@ private:
     // Brings the link back in step after an answer was lost: whatever is on its way stands in front
     // of the answer to "X", and is thrown away with it. Refreshes the count.
     bool Resynchronise(Exchange& exchange);
-    // Measurement MeasNr selected, the pause, the date-time line if asked for, the read; the link
+    // Measurement measNr selected, the pause, the date-time line if asked for, the read; the link
     // brought back in step first when it is not.
-    Exchange SelectMeasurement(bool withDateTimeLine);
+    Exchange SelectMeasurement(std::int32_t measNr, bool withDateTimeLine);
     void SendDateTimeLine(Exchange& exchange);
-    SelectionResult ReadSelectedMeasurement(bool selected, std::int64_t sentAtMs);
+    SelectionResult ReadSelectedMeasurement(std::int32_t measNr, bool selected,
+                                            std::int64_t sentAtMs);
     ReplyKind WhyNoCount(int deviceCount, bool deviceUsable) const;
 
     Module1& link_;

@@ -25,9 +25,7 @@ Exchange MeasurementSurvey::ReadNext() {
     const std::int32_t nr = NextNr();
     // Reading the list is no browsing: the window still shows its measurement and steps on from
     // it, whenever the reading stops.
-    const std::int32_t shown = session_.MeasNr();
-    Exchange exchange = session_.Select(nr);
-    session_.ResumeAt(shown);
+    Exchange exchange = session_.ReadMeasurement(nr);
     rows_[static_cast<std::size_t>(nr - 1)].selection = exchange.selection;
     ++readSoFar_;
     return exchange;

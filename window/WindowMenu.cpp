@@ -170,9 +170,6 @@ void WindowMenu::ShowAllMeasurements() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this,
             [this, dialog] { ShowChosenMeasurement(dialog->ChosenNr()); });
-    // The list read other measurements; the window still shows its own, and steps on from it.
-    connect(dialog, &QDialog::rejected, this,
-            [this, shown = session_.MeasNr()] { session_.ResumeAt(shown); });
     // Window-modal: no click reaches the instrument through the main window while the list reads.
     dialog->open();
 }
