@@ -54,6 +54,20 @@ private:
     VirtualPlatform& inner_;
 };
 
+// The fixture's instrument with three measurements, behind a window whose pauses can run
+// something while they last.
+struct PausingWindow {
+    explicit PausingWindow(WindowFixture& f)
+        : pausing(f.platform), link(f.instrument, pausing),
+          form(link, pausing, f.printer, f.dialogs) {
+        f.instrument.SetRecords({Round, Rectangular, Third});
+        form.show();
+    }
+    PausingPlatform pausing;
+    Module1 link;
+    Form1 form;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(print::PrintOutcome)
@@ -298,11 +312,9 @@ void TestHandlers::exitSendsQuitOnceHoweverLeft() {
 
 void TestHandlers::clicksDuringAPauseRunAfterTheHandler() {
     WindowFixture f;
-    f.instrument.SetRecords({Round, Rectangular, Third});
-    PausingPlatform pausing(f.platform);
-    Module1 link(f.instrument, pausing);
-    Form1 form(link, pausing, f.printer, f.dialogs);
-    form.show();
+    PausingWindow w(f);
+    PausingPlatform& pausing = w.pausing;
+    Form1& form = w.form;
     // A close request and a click on Set clock arrive while Connect waits for the count reply.
     Qt::CursorShape cursorDuringPause = Qt::ArrowCursor;
     pausing.duringPause = [&] {
@@ -337,11 +349,9 @@ void TestHandlers::clicksDuringAPauseRunAfterTheHandler() {
 // close request made meanwhile run after the click, in order.
 void TestHandlers::aLongWaitIsShownAndClicksRunAfterIt() {
     WindowFixture f;
-    f.instrument.SetRecords({Round, Rectangular, Third});
-    PausingPlatform pausing(f.platform);
-    Module1 link(f.instrument, pausing);
-    Form1 form(link, pausing, f.printer, f.dialogs);
-    form.show();
+    PausingWindow w(f);
+    PausingPlatform& pausing = w.pausing;
+    Form1& form = w.form;
     form.findChild<QPushButton*>("cmdAnslut")->click();
     f.instrument.SetAnswerDelayFor("2", 3000);
     QString shownWhileWaiting;
