@@ -652,7 +652,7 @@ void CompareOwnOrMessage(const Exchange& exchange, const std::string& own, bool&
 }
 
 enum class Road { Next, Previous, List, Connect };
-enum class Talk { Quiet, DateTimeAnswered, DateTimeOvertakes, Split, ClockAndText };
+enum class Talk { Quiet, DateTimeAnswered, DateTimeOvertakes, Split, ClockAndText, EraseAnswered };
 
 // Each road after Connect: the clicks, and the measurement each one selects.
 struct Click {
@@ -690,7 +690,7 @@ void TestSession::timeline_data() {
     QTest::addColumn<Talk>("talk");
 
     // -1: never answered.
-    const int delays[] = {0, 2500, 3300, 9000, 10700, -1};
+    const int delays[] = {0, 2500, 3300, 9000, 10700, 12000, -1};
     const struct {
         Road road;
         const char* name;
@@ -705,7 +705,8 @@ void TestSession::timeline_data() {
                  {Talk::DateTimeAnswered, ", date-time line answered"},
                  {Talk::DateTimeOvertakes, ", date-time line answered at once"},
                  {Talk::Split, ", answers split"},
-                 {Talk::ClockAndText, ", clock and text between"}};
+                 {Talk::ClockAndText, ", clock and text between"},
+                 {Talk::EraseAnswered, ", erase answered between"}};
     for (const int d2 : delays) {
         for (const int d3 : delays) {
             for (const int pace : {0, 1000, 3000}) {
@@ -743,6 +744,23 @@ void TestSession::timeline() {
     if (talk == Talk::Split) {
         f.instrument.SetAnswerSplit(12, 1000);
     }
+    if (talk == Talk::EraseAnswered) {
+        // The instrument says something to "Z" (no record, no count reply); its memory stays as
+        // it is, to be browsed on.
+        f.instrument.SetResponder([&f, &records](const std::string& command) -> std::string {
+            if (command == "Z") {
+                f.instrument.SetRecords(records);
+                return "Minnet raderat\r\n";
+            }
+            if (command == "X") {
+                return CountReply(5);
+            }
+            if (command.size() == 1 && command[0] >= '1' && command[0] <= '5') {
+                return records[std::size_t(command[0] - '1')] + "\r\n";
+            }
+            return {};
+        });
+    }
     QCOMPARE(Shown(f.session.Connect()), " 1 av 5: 2010-04-01  10:01");
     f.instrument.SetAnswerDelayFor("2", delay2);
     f.instrument.SetAnswerDelayFor("3", delay3);
@@ -758,6 +776,9 @@ void TestSession::timeline() {
         if (talk == Talk::ClockAndText) {
             f.session.SetClock();
             f.session.SendText(QStringLiteral("V"));
+        }
+        if (talk == Talk::EraseAnswered) {
+            f.session.Erase();
         }
         bool own = false;
         const Exchange exchange = click.command(f.session);
