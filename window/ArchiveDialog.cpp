@@ -94,8 +94,9 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     auto* choose = Button(QStringLiteral("Välj…"), "cmdChooseFolder", settingsBox);
     auto* open = Button(QStringLiteral("Öppna mappen"), "cmdOpenFolder", settingsBox);
 
-    auto* note = new QLabel(QStringLiteral("Kopiorna och journalen protokoll.csv sparas bara på "
-                                           "den här datorn, en undermapp per år."),
+    auto* note = new QLabel(QStringLiteral("Kopiorna sparas i mappen, en undermapp per år, och "
+                                           "varje dator skriver sin journal \"protokoll "
+                                           "<datorns namn>.csv\" där."),
                             settingsBox);
     note->setWordWrap(true);
 
@@ -151,10 +152,9 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     connect(buttons, &QDialogButtonBox::rejected, this, &ArchiveDialog::reject);
 
     const QString archiveFolder = settings_.Folder();
-    const QString journalPath = QDir(archiveFolder).filePath(archive::JournalFileName);
     loaded_ = std::make_unique<KeptProtocolList::Contents>();
-    loader_ = QThread::create([this, archiveFolder, journalPath] {
-        archive::JournalEntries journal = archive::ReadJournalEntries(journalPath);
+    loader_ = QThread::create([this, archiveFolder] {
+        archive::JournalEntries journal = archive::ReadAllJournals(archiveFolder); // every PC's
         journalError_ = journal.error;
         *loaded_ = KeptProtocolList::Prepare(std::move(journal.entries), archiveFolder);
     });

@@ -1,6 +1,8 @@
 #include "KeptProtocolList.h"
 
-#include <QFileInfo>
+#include <QDir>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -51,6 +53,23 @@ KeptProtocolList::Contents KeptProtocolList::Prepare(std::vector<archive::Journa
     }
     c.searchStarts.push_back(c.searchText.size());
     c.searchText = std::move(c.searchText).toLower();
+    // Each year's folder listed once, not one look per row: a share answers a listing at once.
+    QHash<QString, QSet<QString>> pdfsByYear;
+    c.pdfThere.resize(c.entries.size(), 0);
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        const archive::JournalEntry& e = c.entries[i];
+        if (e.pdfFile.isEmpty()) {
+            continue;
+        }
+        const QString year = e.printed.left(4);
+        auto found = pdfsByYear.find(year);
+        if (found == pdfsByYear.end()) {
+            const QStringList names = QDir(folder + QLatin1Char('/') + year)
+                                          .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+            found = pdfsByYear.insert(year, QSet<QString>(names.cbegin(), names.cend()));
+        }
+        c.pdfThere[i] = found->contains(e.pdfFile) ? 1 : 0;
+    }
     // The journal grows at its end, so newest first is nearly always the file read backwards; a
     // print date set back on the PC must not hide a row, hence the sort when it is not.
     c.newestFirst.resize(c.entries.size());
@@ -69,7 +88,6 @@ KeptProtocolList::Contents KeptProtocolList::Prepare(std::vector<archive::Journa
 void KeptProtocolList::SetContents(Contents contents) {
     beginResetModel();
     contents_ = std::move(contents);
-    pdfState_.assign(contents_.entries.size(), 0);
     shown_ = contents_.newestFirst;
     endResetModel();
 }
@@ -119,11 +137,7 @@ QString KeptProtocolList::PdfPathAt(int row) const {
 
 bool KeptProtocolList::PdfMissingAt(int row) const {
     const std::size_t index = static_cast<std::size_t>(shown_[static_cast<std::size_t>(row)]);
-    if (pdfState_[index] == 0) {
-        const QString path = archive::PdfPathOf(contents_.folder, contents_.entries[index]);
-        pdfState_[index] = !path.isEmpty() && QFileInfo::exists(path) ? 1 : 2;
-    }
-    return pdfState_[index] == 2;
+    return contents_.pdfThere[index] == 0;
 }
 
 int KeptProtocolList::rowCount(const QModelIndex& parent) const {

@@ -2,6 +2,7 @@
 
 #include "MeasurementDisplay.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,8 +109,9 @@ MeasurementListDialog::MeasurementListDialog(instrument::InstrumentSession& sess
     }
     resize(sizeHint().expandedTo(QSize(820, 420)));
     if (!journalPath.isEmpty()) {
-        journalReader_ = QThread::create(
-            [this, journalPath] { kept_ = archive::ReadJournalEntries(journalPath).entries; });
+        journalReader_ = QThread::create([this, journalPath] {
+            kept_ = archive::ReadAllJournals(QFileInfo(journalPath).path()).entries;
+        });
         connect(journalReader_, &QThread::finished, this, &MeasurementListDialog::ShowKept);
         journalReader_->start();
     }
