@@ -32,31 +32,45 @@ bool Complete(const QByteArray& pdf) {
     return pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF");
 }
 
+// Every row of every journal in the folder, without their headers.
+QList<QStringList> AllRows(const QString& folder) {
+    QList<QStringList> rows;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("protokoll*.csv")}, QDir::Files, QDir::Name)) {
+        rows += ReadCsv(Contents(folder + QLatin1Char('/') + name)).mid(1);
+    }
+    return rows;
+}
+
 // What is wrong with the folder and the store, each fault once; empty when all is well.
 QStringList Faults(const QString& folder, const QStringList& stores) {
     QSet<QString> faults;
-    const QByteArray journal = Contents(folder + QStringLiteral("/protokoll.csv"));
-    if (!journal.isEmpty() && !journal.endsWith("\r\n")) {
-        faults.insert(QStringLiteral("journal ends inside a row"));
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("protokoll*.csv")}, QDir::Files)) {
+        const QByteArray journal = Contents(folder + QLatin1Char('/') + name);
+        if (!journal.isEmpty() && !journal.endsWith("\r\n")) {
+            faults.insert(QStringLiteral("journal ends inside a row: ") + name);
+        }
     }
     QSet<QString> named;
-    const QList<QStringList> rows = ReadCsv(journal);
-    for (const QStringList& row : rows.mid(1)) {
-        if (row.size() != 14) {
+    QSet<QString> keys;
+    for (const QStringList& row : AllRows(folder)) {
+        if (row.size() != 15) {
             faults.insert(QStringLiteral("torn row: ") + row.join(';'));
             continue;
         }
-        const QString name = row.last();
-        if (named.contains(name)) {
+        const QString name = row.value(13);
+        if (named.contains(name) || keys.contains(row.value(14))) {
             faults.insert(QStringLiteral("row twice: ") + name);
         }
         named.insert(name);
+        keys.insert(row.value(14));
         if (!Complete(Contents(folder + QStringLiteral("/2026/") + name))) {
             faults.insert(QStringLiteral("row without a complete PDF: ") + name);
         }
     }
     for (const QString& file : FilesBelow(folder)) {
-        if (file == QStringLiteral("protokoll.csv")) {
+        if (file.startsWith(QStringLiteral("protokoll")) && file.endsWith(QStringLiteral(".csv"))) {
             continue;
         }
         const QString name = file.mid(QStringLiteral("2026/").size());
@@ -68,6 +82,9 @@ QStringList Faults(const QString& folder, const QStringList& stores) {
     }
     for (const QString& store : stores) {
         for (const QString& file : FilesBelow(store)) {
+            if (file.startsWith(QStringLiteral("lås/"))) {
+                continue; // a killed window's turn at its journal: the next takes it over
+            }
             faults.insert(QStringLiteral("left in the store: ") + file);
         }
     }
@@ -77,7 +94,8 @@ QStringList Faults(const QString& folder, const QStringList& stores) {
 // As the program at its start: the rows kept aside are written.
 void Restart(const QString& folder, const QString& store) {
     QSettings settings(store + QStringLiteral(".ini"), QSettings::IniFormat);
-    archive::ProtocolArchive archive(settings, store);
+    archive::ProtocolArchive archive(settings, store, archive::ProtocolArchive::FinishAtExitMs,
+                                     QStringLiteral("KRASCH"));
     archive.Settings().SetFolder(folder);
     archive.FlushPending();
 }
@@ -111,7 +129,8 @@ private slots:
         for (; killed < kills && faults.isEmpty(); ++killed) {
             QProcess child;
             QStringList arguments{folder, store, QStringLiteral("1000"),
-                                  QStringLiteral("Kv. Krasch %1").arg(killed)};
+                                  QStringLiteral("Kv. Krasch %1").arg(killed),
+                                  QStringLiteral("--pc=KRASCH")};
             if (!writeAhead) {
                 arguments.append(QStringLiteral("--no-write-ahead"));
             }
@@ -124,8 +143,8 @@ private slots:
             Restart(folder, store);
             faults = Faults(folder, {store});
         }
-        const qsizetype rows = ReadCsv(Contents(folder + QStringLiteral("/protokoll.csv"))).size();
-        qInfo("%d kills, %lld rows", killed, static_cast<long long>(rows - 1));
+        const qsizetype rows = AllRows(folder).size();
+        qInfo("%d kills, %lld rows", killed, static_cast<long long>(rows));
         if (writeAhead) {
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
             QVERIFY2(rows > 50, "the child kept too few protocols to tell anything");
@@ -159,7 +178,10 @@ private slots:
             stores.append(dir.filePath(oneStore ? QStringLiteral("store") : name));
             children.push_back(std::make_unique<QProcess>());
             children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name});
+            // Two PCs write a journal each; two windows on one PC share theirs.
+            children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name,
+                                              oneStore ? QStringLiteral("--pc=EN")
+                                                       : QStringLiteral("--pc=") + name.mid(4)});
         }
         for (const auto& child : children) {
             QVERIFY(child->waitForFinished(240000));
@@ -168,11 +190,12 @@ private slots:
         }
         const QStringList faults = Faults(folder, stores);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        const QList<QStringList> rows =
-            ReadCsv(Contents(folder + QStringLiteral("/protokoll.csv")));
-        QCOMPARE(rows.size(), 1 + 2 * Each);
+        const QList<QStringList> rows = AllRows(folder);
+        QCOMPARE(rows.size(), 2 * Each);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("protokoll*.csv")}).size(),
+                 oneStore ? 1 : 2);
         QSet<QString> remarks;
-        for (const QStringList& row : rows.mid(1)) {
+        for (const QStringList& row : rows) {
             remarks.insert(row.value(11));
         }
         QCOMPARE(remarks.size(), 2 * Each); // each protocol once
