@@ -424,7 +424,7 @@ struct ProtocolArchive::Prepared {
 
 ProtocolArchive::ProtocolArchive(QSettings& settings, const QString& pendingStore,
                                  int finishAtExitMs, const QString& pcName)
-    : settings_(settings), finishAtExitMs_(finishAtExitMs),
+    : settings_(settings), finishAtExitMs_(finishAtExitMs), pcName_(pcName),
       core_(std::make_shared<Core>(pendingStore, pcName)),
       aside_(std::make_shared<Worker>(&receiver_)), worker_(std::make_shared<Worker>(&receiver_)) {
     // Set up once here, before the PDFs are drawn on the store's thread.
@@ -453,7 +453,7 @@ ProtocolArchive::Prepared ProtocolArchive::Prepare(const PrintedProtocol& protoc
     row.owner = QCoreApplication::applicationPid();
     row.folder = settings_.Folder();
     row.pdfFolder = QDir(row.folder).filePath(QString::number(protocol.printedAt.date().year()));
-    row.pdfStem = ProtocolFileStem(protocol.printedAt, protocol.fields.fastighet);
+    row.pdfStem = ProtocolFileStem(protocol.printedAt, protocol.fields.fastighet, pcName_);
     row.cells = JournalCells(protocol.fields, protocol.printedAt, protocol.paper,
                              ProtocolFileName(row.pdfStem, 1));
     row.cells.append(row.id);

@@ -119,6 +119,7 @@ private:
 
     ArchiveSettings settings_;
     int finishAtExitMs_;
+    QString pcName_;
     std::shared_ptr<Core> core_;
     std::shared_ptr<Worker> aside_;  // this PC's store only: never waits for the folder
     std::shared_ptr<Worker> worker_; // the archive folder

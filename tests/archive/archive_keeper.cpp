@@ -56,9 +56,9 @@ int main(int argc, char* argv[]) {
             i % 4 == 0 ? QStringLiteral("Kv. Samma") : QStringLiteral("%1 %2").arg(name).arg(i);
         const print::ProtocolFields fields =
             RoundFlue(designation, QStringLiteral("%1 nr %2").arg(name).arg(i));
-        const archive::PrintedProtocol protocol{print::ComposeProtocolPage(fields, printedAt.date()),
-                                                fields, printedAt, print::DefaultPageGeometry(),
-                                                QStringLiteral("utskrivet")};
+        const archive::PrintedProtocol protocol{
+            print::ComposeProtocolPage(fields, printedAt.date()), fields, printedAt,
+            print::DefaultPageGeometry(), QStringLiteral("utskrivet")};
         if (background) {
             archive.KeepInBackground(protocol, [](const archive::KeepResult&) {});
             if (!archive.WaitUntilAside(30000)) {

@@ -54,7 +54,7 @@ const QStringList Header{"Utskriven",
 const QRegularExpression KeyForm(QStringLiteral("^\\d{17}-[0-9a-f]{12}$"));
 
 QString Stem(const QString& designation) {
-    return archive::ProtocolFileStem(PrintedAt, designation);
+    return archive::ProtocolFileStem(PrintedAt, designation, ArchiveRig::Pc);
 }
 
 using Breakage = std::function<QString(ArchiveRig&)>; // empty text, or why it could not be set up
@@ -124,7 +124,7 @@ void TestArchive::fileNames_data() {
 void TestArchive::fileNames() {
     QFETCH(QString, designation);
     QFETCH(QString, name);
-    const QString stem = Stem(designation);
+    const QString stem = archive::ProtocolFileStem(PrintedAt, designation);
     QCOMPARE(stem, name);
     QVERIFY(stem.toUtf8().size() <= archive::MaxStemBytes);
 
@@ -141,6 +141,8 @@ void TestArchive::sameMinuteNeverOverwrites() {
     ArchiveRig rig;
     const QString year = rig.Folder() + QStringLiteral("/2026/");
     const QString base = Stem(QStringLiteral("Kv. Eken 4"));
+    // The PC's name in it: another PC's protocol of the same minute, synced in, has another name.
+    QCOMPARE(base, QStringLiteral("2026-12-13 0942 Kv. Eken 4, KONTORET"));
     QDir().mkpath(year);
     // A file of that name made by someone else in the meantime is kept too.
     QFile other(year + base + QStringLiteral(" (2).pdf"));

@@ -106,11 +106,10 @@ private slots:
         QLocale::setDefault(QLocale::c());
 
         QCOMPARE(w.f.printer.pages.size(), 2);
-        const QString name = QStringLiteral("2010-03-07 0945 Kv. -Eken-; 4");
-        QCOMPARE(
-            FilesBelow(w.rig.Folder()),
-            (QStringList{"2010/" + name + " (2).pdf", "2010/" + name + ".pdf",
-                         "protokoll KONTORET.csv"}));
+        const QString name = QStringLiteral("2010-03-07 0945 Kv. -Eken-; 4, KONTORET");
+        QCOMPARE(FilesBelow(w.rig.Folder()),
+                 (QStringList{"2010/" + name + " (2).pdf", "2010/" + name + ".pdf",
+                              "protokoll KONTORET.csv"}));
         const QStringList row =
             QStringList{"2010-03-07 09:45", "2010-03-07 09:45", "", "Kv. \"Eken\"; 4 Byggnad B"} +
             values + QStringList{"Tät; godkänd", "utskrivet", name + ".pdf"};
@@ -154,7 +153,7 @@ private slots:
         QCOMPARE(w.Rows().size(), 3);
         // The protocol that waited is kept whole, its PDF too, in its turn.
         QCOMPARE(w.Rows()[1].value(archive::PdfColumn),
-                 QStringLiteral("2010-03-07 0945 Fastighetsbeteckning (2).pdf"));
+                 QStringLiteral("2010-03-07 0945 Fastighetsbeteckning, KONTORET (2).pdf"));
         QCOMPARE(w.rig.Waiting(), QStringList());
     }
 
@@ -163,7 +162,7 @@ private slots:
         w.f.printer.outcome = print::PrintOutcome::NoDefaultPrinter;
         w.Print();
         const QString pdf = w.rig.Folder() + QStringLiteral("/2010/2010-03-07 0945 "
-                                                            "Fastighetsbeteckning.pdf");
+                                                            "Fastighetsbeteckning, KONTORET.pdf");
         QVERIFY(Contents(pdf).startsWith("%PDF-"));
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         const QString message = w.f.dialogs.printProblems[0];
@@ -189,7 +188,8 @@ private slots:
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         const QString message = w.f.dialogs.printProblems[0];
         QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Journal())), qPrintable(message));
-        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Folder() + "/protokoll KONTORET (2).csv")),
+        QVERIFY2(message.contains(
+                     QDir::toNativeSeparators(w.rig.Folder() + "/protokoll KONTORET (2).csv")),
                  qPrintable(message));
         QVERIFY(!Contents(w.rig.Journal()).contains("Fastighetsbeteckning.pdf"));
     }
@@ -202,7 +202,7 @@ private slots:
         ArchivingWindow w;
         w.Print();
         QLockFile held(archive::JournalLock::PathFor(w.rig.PendingStore() + QStringLiteral("/lås"),
-                                                      w.rig.Folder()));
+                                                     w.rig.Folder()));
         QVERIFY(held.tryLock(0));
 
         w.f.Click("cmdSkrivUt");
@@ -293,7 +293,7 @@ private slots:
         ClickOk(dialog);
         w.Print();
         QCOMPARE(FilesBelow(elsewhere),
-                 (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning.pdf",
+                 (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning, KONTORET.pdf",
                               "protokoll KONTORET.csv"}));
 
         w.Restart();

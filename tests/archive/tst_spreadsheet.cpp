@@ -109,7 +109,8 @@ private slots:
              QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"),
              rig.dir.filePath(QStringLiteral("calc")), rig.Journal()});
         QVERIFY(calc.waitForFinished(120000));
-        const QByteArray fods = Contents(rig.dir.filePath(QStringLiteral("calc/protokoll KONTORET.fods")));
+        const QByteArray fods =
+            Contents(rig.dir.filePath(QStringLiteral("calc/protokoll KONTORET.fods")));
         QVERIFY2(!fods.isEmpty(), calc.readAll().constData());
 
         const QList<QList<Cell>> rows = ReadTable(fods);
