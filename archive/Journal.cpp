@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace archive {
@@ -77,9 +76,12 @@ QStringList JournalHeader() {
 }
 
 QString ThisPcName() {
-    static const QRegularExpression refused(QStringLiteral(R"([<>:"/\\|?*\x00-\x1f]+)"));
-    QString name = QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0);
-    name.replace(refused, QStringLiteral("-"));
+    // Only what a file name holds on Windows and Linux alike.
+    static const QString refused = QStringLiteral("<>:\"/\\|?*");
+    QString name;
+    for (const QChar c : QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0)) {
+        name += refused.contains(c) || c.category() == QChar::Other_Control ? QLatin1Char('-') : c;
+    }
     name = name.trimmed();
     return name.isEmpty() ? QStringLiteral("den här datorn") : name.toUpper();
 }
