@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,31 +151,19 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     connect(buttons, &QDialogButtonBox::rejected, this, &ArchiveDialog::reject);
 
     const QString archiveFolder = settings_.Folder();
-    loaded_ = std::make_unique<KeptProtocolList::Contents>();
-    loader_ = QThread::create([this, archiveFolder] {
-        archive::JournalEntries journal = archive::ReadAllJournals(archiveFolder); // every PC's
-        journalError_ = journal.error;
-        *loaded_ = KeptProtocolList::Prepare(std::move(journal.entries), archiveFolder);
-    });
-    connect(loader_, &QThread::finished, this, &ArchiveDialog::ShowJournal);
-    loader_->start();
+    loader_ = new KeptProtocolLoader(archiveFolder, true, this); // every PC's journal
+    connect(loader_, &KeptProtocolLoader::Finished, this, &ArchiveDialog::ShowJournal);
     ShowCount();
     search_->setFocus();
     resize(sizeHint().expandedTo(QSize(980, 560)));
 }
 
-ArchiveDialog::~ArchiveDialog() {
-    if (loader_ != nullptr) {
-        loader_->wait();
-        delete loader_;
-    }
-}
+ArchiveDialog::~ArchiveDialog() = default;
 
 void ArchiveDialog::ShowJournal() {
-    loader_->wait();
+    journalError_ = loader_->Error();
+    list_->SetContents(loader_->TakeContents());
     delete std::exchange(loader_, nullptr);
-    list_->SetContents(std::move(*loaded_));
-    loaded_.reset();
     // What the operator typed while the journal was read counts.
     Filter(search_->text());
     emit JournalLoaded();

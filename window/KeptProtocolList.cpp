@@ -5,6 +5,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -188,4 +190,46 @@ QVariant KeptProtocolList::headerData(int section, Qt::Orientation orientation, 
                                                 QStringLiteral("Anmärkning"),
                                                 QStringLiteral("PDF-fil")};
     return section >= 0 && section < ColumnCount ? titles[section] : QVariant();
+}
+
+// Where the reading thread hands its result over: to the loader while it lives, else nowhere.
+struct KeptProtocolLoader::Mailbox {
+    std::mutex mutex;
+    KeptProtocolLoader* loader = nullptr;
+};
+
+KeptProtocolLoader::KeptProtocolLoader(const QString& archiveFolder, bool prepare, QObject* parent)
+    : QObject(parent), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->loader = this;
+    std::thread([mailbox = mailbox_, archiveFolder, prepare] {
+        archive::JournalEntries journals = archive::ReadAllJournals(archiveFolder);
+        KeptProtocolList::Contents contents;
+        if (prepare) {
+            contents = KeptProtocolList::Prepare(std::move(journals.entries), archiveFolder);
+        } else {
+            contents.entries = std::move(journals.entries);
+            contents.folder = archiveFolder;
+        }
+        const std::lock_guard<std::mutex> hold(mailbox->mutex);
+        if (mailbox->loader == nullptr) {
+            return;
+        }
+        // Queued to the loader, which cannot go meanwhile (its destructor takes the mutex); once
+        // it is gone, Qt drops the call.
+        QMetaObject::invokeMethod(
+            mailbox->loader,
+            [loader = mailbox->loader, contents = std::move(contents),
+             error = journals.error]() mutable {
+                loader->contents_ = std::move(contents);
+                loader->error_ = error;
+                loader->done_ = true;
+                emit loader->Finished();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+KeptProtocolLoader::~KeptProtocolLoader() {
+    const std::lock_guard<std::mutex> hold(mailbox_->mutex);
+    mailbox_->loader = nullptr;
 }

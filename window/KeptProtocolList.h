@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class KeptProtocolList final : public QAbstractTableModel {
@@ -30,7 +31,7 @@ public:
         // in a line break; searchStarts holds where each entry's begins, and one more for the end.
         QString searchText;
         std::vector<qsizetype> searchStarts;
-        std::vector<int> newestFirst; // entry indices
+        std::vector<int> newestFirst;       // entry indices
         std::vector<std::uint8_t> pdfThere; // per entry: 1 when its PDF was there
     };
     // The journals' entries (oldest first, as in the files) and the folder their PDFs are in.
@@ -60,4 +61,30 @@ public:
 private:
     Contents contents_;
     std::vector<int> shown_; // entry indices, newest first
+};
+
+// Reads every journal of an archive folder and prepares the list on a thread of its own, then
+// emits Finished on the thread that made it. Nothing waits for the reading: a list closed while a
+// share is slow to answer closes at once, and what the reading finds later goes nowhere.
+class KeptProtocolLoader final : public QObject {
+    Q_OBJECT
+public:
+    // prepare: make the list's contents (search text, order, PDFs there); else the entries only.
+    KeptProtocolLoader(const QString& archiveFolder, bool prepare, QObject* parent);
+    ~KeptProtocolLoader() override;
+
+    bool Done() const { return done_; }
+    // After Finished: what was read, and why a journal could not be read (empty when all could).
+    KeptProtocolList::Contents TakeContents() { return std::move(contents_); }
+    QString Error() const { return error_; }
+
+signals:
+    void Finished();
+
+private:
+    struct Mailbox;
+    std::shared_ptr<Mailbox> mailbox_;
+    KeptProtocolList::Contents contents_;
+    QString error_;
+    bool done_ = false;
 };

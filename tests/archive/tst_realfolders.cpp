@@ -5,6 +5,7 @@
 
 #include "ArchiveFaults.h"
 #include "JournalReader.h"
+#include "KeptProtocolList.h"
 #include "PrivateMounts.h"
 
 #include <QElapsedTimer>
@@ -154,6 +155,37 @@ private slots:
         QStringList remarks = Remarks(folder);
         remarks.sort();
         QCOMPARE(remarks, (QStringList{"Kv. Hängd nr 0", "Kv. Hängd nr 1", "Kv. Hängd nr 2"}));
+    }
+
+    // Both lists read the journals on a thread of their own: one closed while the share hangs
+    // goes at once, and the next, once the share answers, reads every journal.
+    void listClosedWhileTheShareHangsDoesNotWait() {
+        if (const QString why = WhyNoFuse(); !why.isEmpty()) {
+            QSKIP(qPrintable(why));
+        }
+        QTemporaryDir dir;
+        BlockingShare share(dir.filePath(QStringLiteral("server")), dir.filePath("mnt"),
+                            dir.filePath(QStringLiteral("flag")));
+        QVERIFY(share.Mounted());
+        const QString folder = dir.filePath(QStringLiteral("mnt/Läckageprovning"));
+        const QString store = dir.filePath(QStringLiteral("store"));
+        QProcess child;
+        child.start(Keeper(), {folder, store, QStringLiteral("2"), QStringLiteral("Kv. Lista"),
+                               QStringLiteral("--pc=KONTORET")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+
+        share.Hang(true);
+        auto* closed = new KeptProtocolLoader(folder, true, nullptr);
+        QThread::msleep(200); // its thread is in the share by now
+        delete closed;        // the list closes: nothing waits for the share
+        share.Hang(false);
+        KeptProtocolLoader loader(folder, true, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(loader.Done(), 30000);
+        QCOMPARE(loader.Error(), QString());
+        const KeptProtocolList::Contents contents = loader.TakeContents();
+        QCOMPARE(contents.entries.size(), std::size_t{2});
+        QCOMPARE(std::count(contents.pdfThere.cbegin(), contents.pdfThere.cend(), 1), 2);
     }
 
     // Hundreds of program runs killed at random moments, printing all the while, the share
