@@ -86,13 +86,18 @@ private slots:
 
     void twoWritersOnOneFolderTakeTurns_data() {
         QTest::addColumn<bool>("oneStore");
-        QTest::newRow("two PCs on a shared folder") << false;
+        QTest::addColumn<bool>("onePc");
+        QTest::newRow("two PCs on a shared folder") << false << false;
         // Two windows of the program on one PC: each also finds the other's rows kept aside.
-        QTest::newRow("two windows on one PC") << true;
+        QTest::newRow("two windows on one PC") << true << true;
+        // Two writers of one journal that no lock keeps apart (two PCs of one name, a share that
+        // ignores locks): appends still never land on each other.
+        QTest::newRow("one journal, no lock between the writers") << false << true;
     }
 
     void twoWritersOnOneFolderTakeTurns() {
         QFETCH(bool, oneStore);
+        QFETCH(bool, onePc);
         constexpr int Each = 200;
         QTemporaryDir dir(ScratchTemplate());
         const QString folder = dir.filePath(QStringLiteral("Läckageprovning"));
@@ -104,7 +109,7 @@ private slots:
             children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             // Two PCs write a journal each; two windows on one PC share theirs.
             children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name,
-                                              oneStore ? QStringLiteral("--pc=EN")
+                                              onePc ? QStringLiteral("--pc=EN")
                                                        : QStringLiteral("--pc=") + name.mid(4)});
         }
         for (const auto& child : children) {
@@ -117,7 +122,7 @@ private slots:
         const QList<QStringList> rows = AllRows(folder);
         QCOMPARE(rows.size(), 2 * Each);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("protokoll*.csv")}).size(),
-                 oneStore ? 1 : 2);
+                 onePc ? 1 : 2);
         QSet<QString> remarks;
         for (const QStringList& row : rows) {
             remarks.insert(row.value(11));

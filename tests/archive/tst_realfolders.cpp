@@ -195,7 +195,7 @@ private slots:
         if (const QString why = WhyNoFuse(); !why.isEmpty()) {
             QSKIP(qPrintable(why));
         }
-        constexpr int Rounds = 150;
+        constexpr int Rounds = 200;
         QTemporaryDir dir;
         BlockingShare share(dir.filePath(QStringLiteral("server")), dir.filePath("mnt"),
                             dir.filePath(QStringLiteral("flag")));
