@@ -16,6 +16,8 @@ const QByteArray RowEnd("\r\n");
 // Far more than the rows written since a write reported failed: the row is looked for in this much
 // of the journal's end.
 constexpr qint64 TailBytes = 256 * 1024;
+// Longer than nearly every row.
+constexpr qint64 RowBytes = 4096;
 
 QString Quoted(const QString& cell) {
     static const QString needsQuotes = QStringLiteral(";\"\r\n");
@@ -150,9 +152,11 @@ QString AppendToJournal(const QString& journalPath, const QByteArray& line, cons
             return journal.errorString();
         }
         const qint64 size = journal.isOpen() ? journal.size() : 0;
+        // The last row is enough to see whether it was cut short; the row looked for after a
+        // reported failure may lie further up.
         QByteArray tail;
-        if (size > 0) {
-            const qint64 from = std::max<qint64>(0, size - TailBytes);
+        for (qint64 want = checkTail ? TailBytes : RowBytes; size > 0;) {
+            const qint64 from = std::max<qint64>(0, size - want);
             if (!journal.seek(from)) {
                 return journal.errorString();
             }
@@ -160,6 +164,10 @@ QString AppendToJournal(const QString& journalPath, const QByteArray& line, cons
             if (tail.size() != size - from) {
                 return journal.errorString();
             }
+            if (from == 0 || want >= TailBytes || tail.indexOf('\n') >= 0) {
+                break;
+            }
+            want = TailBytes;
         }
         if (checkTail && !key.isEmpty() && tail.contains(key.toUtf8())) {
             // Its row got in, though the write was reported failed; at most its line end did not.

@@ -195,7 +195,11 @@ private slots:
         if (const QString why = WhyNoFuse(); !why.isEmpty()) {
             QSKIP(qPrintable(why));
         }
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int Rounds = 100; // each run starts several times slower under the sanitizers
+#else
         constexpr int Rounds = 200;
+#endif
         QTemporaryDir dir;
         BlockingShare share(dir.filePath(QStringLiteral("server")), dir.filePath("mnt"),
                             dir.filePath(QStringLiteral("flag")));
