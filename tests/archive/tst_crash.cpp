@@ -110,7 +110,7 @@ private slots:
             // Two PCs write a journal each; two windows on one PC share theirs.
             children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name,
                                               onePc ? QStringLiteral("--pc=EN")
-                                                       : QStringLiteral("--pc=") + name.mid(4)});
+                                                    : QStringLiteral("--pc=") + name.mid(4)});
         }
         for (const auto& child : children) {
             QVERIFY(child->waitForFinished(240000));
@@ -121,8 +121,7 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         const QList<QStringList> rows = AllRows(folder);
         QCOMPARE(rows.size(), 2 * Each);
-        QCOMPARE(QDir(folder).entryList({QStringLiteral("protokoll*.csv")}).size(),
-                 onePc ? 1 : 2);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("protokoll*.csv")}).size(), onePc ? 1 : 2);
         QSet<QString> remarks;
         for (const QStringList& row : rows) {
             remarks.insert(row.value(11));
