@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -96,8 +99,12 @@ void WaitingProtocols::ShowAtStart(QWidget* window, archive::ProtocolArchive& ar
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
     layout->addWidget(close);
     connect(close, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(panel, &WaitingProtocols::Refreshed, dialog, [dialog](int waiting) {
-        if (waiting > 0 && !dialog->isVisible()) {
+    // Rows the start's own try saves in a moment are no news: the window comes only when they
+    // still wait a few seconds on.
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    connect(panel, &WaitingProtocols::Refreshed, dialog, [dialog, started](int waiting) {
+        if (waiting > 0 && !dialog->isVisible() && started->elapsed() >= LookAgainMs - 500) {
             dialog->show();
         } else if (waiting == 0) {
             dialog->close();

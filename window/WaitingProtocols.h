@@ -27,8 +27,8 @@ public:
 
     // Puts the panel on top of a dialog's layout (Protokollarkiv).
     static WaitingProtocols* AttachTo(QWidget* dialog, archive::ProtocolArchive& archive);
-    // At the start: a window of its own, shown only when protocols wait, which closes itself once
-    // they are all saved.
+    // At the start: a window of its own, shown only when protocols still wait a few seconds on,
+    // which closes itself once they are all saved.
     static void ShowAtStart(QWidget* window, archive::ProtocolArchive& archive);
 
     // Asks where the waiting protocols should go instead; empty when the operator cancels.
