@@ -135,6 +135,13 @@ private slots:
         share.Hang(true);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The leak check at the end of a sanitized program stops every thread first, and cannot
+        // stop one waiting in the share: the program itself ends, the check would not.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(environment);
         child.start(Keeper(), {folder, store, QStringLiteral("3"), QStringLiteral("Kv. Hängd"),
                                QStringLiteral("--background"), QStringLiteral("--pc=KONTORET")});
         QSet<int> aside;
