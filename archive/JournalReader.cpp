@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -344,15 +345,26 @@ JournalEntries ReadAllJournals(const QString& folder) {
             names.append(name);
         }
     }
+    if (names.size() == 1) {
+        return ReadJournalEntries(dir.filePath(names.front())); // nothing to count twice
+    }
+    std::vector<JournalEntries> journals;
+    QStringList errors;
+    int withoutKeys = 0; // journals holding rows without a key
+    for (const QString& name : names) {
+        journals.push_back(ReadJournalEntries(dir.filePath(name)));
+        if (!journals.back().error.isEmpty()) {
+            errors.append(QStringLiteral("%1: %2").arg(name, journals.back().error));
+        }
+        const auto& entries = journals.back().entries;
+        withoutKeys += std::any_of(entries.cbegin(), entries.cend(),
+                                   [](const JournalEntry& e) { return e.key.isEmpty(); })
+                           ? 1
+                           : 0;
+    }
     QSet<QString> keys;
     QHash<QString, int> counted; // rows without a key: how often the journals read hold each
-    QStringList errors;
-    for (const QString& name : names) {
-        JournalEntries journal = ReadJournalEntries(dir.filePath(name));
-        if (!journal.error.isEmpty()) {
-            errors.append(QStringLiteral("%1: %2").arg(name, journal.error));
-            continue;
-        }
+    for (JournalEntries& journal : journals) {
         QHash<QString, int> here;
         for (JournalEntry& entry : journal.entries) {
             if (!entry.key.isEmpty()) {
@@ -360,6 +372,10 @@ JournalEntries ReadAllJournals(const QString& folder) {
                     keys.insert(entry.key);
                     all.entries.push_back(std::move(entry));
                 }
+                continue;
+            }
+            if (withoutKeys < 2) {
+                all.entries.push_back(std::move(entry));
                 continue;
             }
             // A copy holds the rows of the journal it was made from: a row counts as often as the
