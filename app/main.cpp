@@ -8,6 +8,7 @@
 #include "ProtocolArchive.h"
 #include "ProtocolPrinter.h"
 #include "SwedishTranslator.h"
+#include "WaitingProtocols.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -48,7 +49,8 @@ int main(int argc, char* argv[]) {
     Form1 window(link, platform, printer, dialogs, &archive);
     DesktopHelpFiles helpFiles;
     window.SetProgramFacts({linkChoice.description}, helpFiles);
-    window.KeepWaitingCopies(); // never makes the window wait
+    window.KeepWaitingCopies();                      // never makes the window wait
+    WaitingProtocols::ShowAtStart(&window, archive); // says so when protocols wait
     QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
     window.show();
     return QApplication::exec();

@@ -90,6 +90,57 @@ QString WriteSynced(const QString& path, const QByteArray& bytes) {
     return error;
 }
 
+QString AppendSynced(const QString& path, const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: the system puts every write at the end.
+    const HANDLE file = CreateFileW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+        FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return QStringLiteral("filen kunde inte öppnas (fel %1)").arg(GetLastError());
+    }
+    DWORD written = 0;
+    QString error;
+    if (!WriteFile(file, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != static_cast<DWORD>(bytes.size())) {
+        error = QStringLiteral("filen kunde inte skrivas (fel %1)").arg(GetLastError());
+    } else if (!FlushFileBuffers(file)) {
+        error = QStringLiteral("filen kunde inte skrivas till disken (fel %1)").arg(GetLastError());
+    }
+    CloseHandle(file);
+    return error;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return SystemError(errno);
+    }
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            error = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += written;
+        left -= written;
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) {
+        error = errno;
+    }
+    return error == 0 ? QString() : SystemError(error);
+#endif
+}
+
 RenameResult RenameNoReplace(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
     // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name, in the same step.
@@ -137,6 +188,22 @@ RenameResult RenameNoReplace(const QString& from, const QString& to) {
         return {RenameOutcome::Renamed, {}};
     }
     return {RenameOutcome::Failed, SystemError(errno)};
+#endif
+}
+
+QString RenameReplacing(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return {};
+    }
+    return QStringLiteral("filen kunde inte byta namn (fel %1)").arg(GetLastError());
+#else
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        return {};
+    }
+    return SystemError(errno);
 #endif
 }
 

@@ -19,6 +19,11 @@ QString SyncFolder(const QString& folder);
 // Writes the bytes as the file's whole content and syncs it. Returns the error, or empty.
 QString WriteSynced(const QString& path, const QByteArray& bytes);
 
+// Adds the bytes at the end of the file (made when missing) in append mode, with one write, and
+// syncs it: whatever else writes the file, the bytes land at its end and overwrite nothing. On a
+// failure some of them may have got in. Returns the error, or empty.
+QString AppendSynced(const QString& path, const QByteArray& bytes);
+
 enum class RenameOutcome {
     Renamed,
     NameTaken, // a file of that name exists: nothing was changed
@@ -33,6 +38,10 @@ struct RenameResult {
 // Renames a file, never over an existing one: the check and the rename are one step where the
 // file system allows it.
 RenameResult RenameNoReplace(const QString& from, const QString& to);
+
+// Renames a file over another, the new name on the disk when it returns (with the folder synced
+// after it, on Linux). Returns the error, or empty.
+QString RenameReplacing(const QString& from, const QString& to);
 
 // Waits up to waitMs for the lock. Besides the locks QLockFile takes over itself (their process is
 // gone, or on another PC they are older than its stale time), an empty lock file goes once it has

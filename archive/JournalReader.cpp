@@ -1,8 +1,15 @@
 #include "JournalReader.h"
 
+#include "Journal.h"
+
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -26,6 +33,7 @@ enum Column {
     Anm,
     Utskrift,
     PdfFile,
+    Key,
     ColumnCount
 };
 using Layout = std::array<int, ColumnCount>; // field index of each column, -1 when absent
@@ -55,13 +63,14 @@ const QHash<QString, Column>& ColumnsByTitle() {
         {QStringLiteral("Anmärkning"), Anm},
         {QStringLiteral("Utskrift"), Utskrift},
         {QStringLiteral("PDF-fil"), PdfFile},
+        {QStringLiteral("Nyckel"), Key},
     };
     return titles;
 }
 
 // The first layout, for rows in front of any header.
 Layout FirstLayout() {
-    return {0, 1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 11};
+    return {0, 1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, 11, -1};
 }
 
 // A field of the file as it stands there, quotes undone.
@@ -274,15 +283,121 @@ JournalEntry EntryOf(const std::vector<Span>& fields, const Layout& layout, Shar
     entry.anm = field(Anm).Text();
     entry.utskrift = shared.Of(field(Utskrift));
     entry.pdfFile = field(PdfFile).Text();
+    entry.key = field(Key).Text();
     return entry;
 }
 
+// Every row the program writes under a header with keys has all its fields and a whole key.
+bool Torn(const std::vector<Span>& fields, const Layout& layout, std::size_t columns) {
+    constexpr qsizetype KeySize = 30; // as PendingRows::NewId makes them
+    const std::size_t key = static_cast<std::size_t>(layout[Key]);
+    if (fields.size() < columns || fields.size() <= key) {
+        return true;
+    }
+    return fields[key].size > 0 && fields[key].size < KeySize;
+}
+
+// Windows-1252's characters from 0x80 to 0x9F; the five it leaves out stay as they are, as
+// Windows reads them.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsUtf8(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// The text of a row for telling copies apart, where a row has no key.
+QString WholeText(const JournalEntry& e) {
+    return QStringList{e.printed,     e.measTime, e.message,  e.fastighet, e.dia,
+                       e.sidA,        e.sidB,     e.langd,    e.area,      e.flode,
+                       e.flodesgrans, e.anm,      e.utskrift, e.pdfFile}
+        .join(QChar(0x1F));
+}
+
 } // namespace
+
+QByteArray AsUtf8(const QByteArray& bytes) {
+    if (bytes.startsWith(ByteOrderMark) || IsUtf8(bytes)) {
+        return bytes;
+    }
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.append(byte >= 0x80 && byte < 0xA0 ? QChar(Cp1252High[byte - 0x80]) : QChar(byte));
+    }
+    return text.toUtf8();
+}
+
+JournalEntries ReadAllJournals(const QString& folder) {
+    JournalEntries all;
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        return all;
+    }
+    QStringList names;
+    for (const QString& name : dir.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+        if (IsJournalName(name)) {
+            names.append(name);
+        }
+    }
+    if (names.size() == 1) {
+        return ReadJournalEntries(dir.filePath(names.front())); // nothing to count twice
+    }
+    std::vector<JournalEntries> journals;
+    QStringList errors;
+    int withoutKeys = 0; // journals holding rows without a key
+    for (const QString& name : names) {
+        journals.push_back(ReadJournalEntries(dir.filePath(name)));
+        if (!journals.back().error.isEmpty()) {
+            errors.append(QStringLiteral("%1: %2").arg(name, journals.back().error));
+        }
+        const auto& entries = journals.back().entries;
+        withoutKeys += std::any_of(entries.cbegin(), entries.cend(),
+                                   [](const JournalEntry& e) { return e.key.isEmpty(); })
+                           ? 1
+                           : 0;
+    }
+    QSet<QString> keys;
+    QHash<QString, int> counted; // rows without a key: how often the journals read hold each
+    for (JournalEntries& journal : journals) {
+        QHash<QString, int> here;
+        for (JournalEntry& entry : journal.entries) {
+            if (!entry.key.isEmpty()) {
+                if (!keys.contains(entry.key)) {
+                    keys.insert(entry.key);
+                    all.entries.push_back(std::move(entry));
+                }
+                continue;
+            }
+            if (withoutKeys < 2) {
+                all.entries.push_back(std::move(entry));
+                continue;
+            }
+            // A copy holds the rows of the journal it was made from: a row counts as often as the
+            // journal holding it most often has it.
+            const QString text = WholeText(entry);
+            if (++here[text] > counted.value(text)) {
+                all.entries.push_back(std::move(entry));
+            }
+        }
+        for (auto it = here.cbegin(); it != here.cend(); ++it) {
+            counted[it.key()] = std::max(counted.value(it.key()), it.value());
+        }
+    }
+    all.error = errors.join(QStringLiteral("; "));
+    return all;
+}
 
 std::vector<JournalEntry> ParseJournal(const QByteArray& bytes) {
     std::vector<JournalEntry> entries;
     entries.reserve(static_cast<std::size_t>(bytes.size() / 100));
     Layout layout = FirstLayout();
+    std::size_t columns = 0;
     SharedTexts shared;
     SplitRows(bytes, [&](std::vector<Span>& fields) {
         // A journal started anew further down (or files put together) brings its own mark.
@@ -293,6 +408,9 @@ std::vector<JournalEntry> ParseJournal(const QByteArray& bytes) {
         }
         if (first.Is("Utskriven")) {
             layout = LayoutOf(fields);
+            columns = fields.size();
+        } else if (layout[Key] >= 0 && Torn(fields, layout, columns)) {
+            // What a failed write or a crash left of a row, which was written whole after it.
         } else if (!(fields.size() == 1 && first.size == 0)) {
             entries.push_back(EntryOf(fields, layout, shared));
         }
@@ -310,7 +428,7 @@ JournalEntries ReadJournalEntries(const QString& journalPath) {
         contents.error = file.errorString();
         return contents;
     }
-    contents.entries = ParseJournal(file.readAll());
+    contents.entries = ParseJournal(AsUtf8(file.readAll()));
     return contents;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// Reads the journal protokoll.csv back, for finding kept protocols again. Reads both layouts the
-// journal has had: the first, whose values carry their units ("200 mm", "0,50 l/s") and whose
-// measurement time has two spaces, and the later one, with bare numbers, a column for a message
-// shown instead of a time and one for how the page was printed. The header row tells them apart,
-// also when a header of the other layout starts further down the file. Never writes.
+// Reads the journals back, for finding kept protocols again: every journal of the folder (the
+// first releases' protokoll.csv, each PC's own, and the copies a sync client made of them) as one
+// list, each protocol once. Reads every layout a journal has had: the first, whose values carry
+// their units ("200 mm", "0,50 l/s") and whose measurement time has two spaces, the later ones,
+// with bare numbers, a column for a message shown instead of a time, one for how the page was
+// printed and one for the protocol's key. The header row tells them apart, also when a header of
+// another layout starts further down the file. UTF-8 with or without a byte order mark, and
+// Windows-1252 (a spreadsheet's save), are read alike. Never writes.
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +32,7 @@ struct JournalEntry {
     QString anm;
     QString utskrift; // how the page went out (later layout only)
     QString pdfFile;  // the PDF's name in its year's folder; empty when none was kept
+    QString key;      // unique to the protocol (later layouts only)
 };
 
 struct JournalEntries {
@@ -39,6 +43,13 @@ struct JournalEntries {
 // The journal's rows; a journal that does not exist yet is empty, not an error.
 JournalEntries ReadJournalEntries(const QString& journalPath);
 std::vector<JournalEntry> ParseJournal(const QByteArray& bytes);
+// The bytes in UTF-8: as they are when they are UTF-8, else read as Windows-1252.
+QByteArray AsUtf8(const QByteArray& bytes);
+
+// Every journal in the folder as one, each protocol once: a row found in two journals (a sync
+// client's copy) counts once, by its key, or where it has none, by its whole text. In the order of
+// the files' names, each oldest first. A folder that does not exist yet is empty, not an error.
+JournalEntries ReadAllJournals(const QString& folder);
 
 // Where the entry's PDF is kept: <folder>/<year it was printed>/<name>; empty when it has none.
 QString PdfPathOf(const QString& archiveFolder, const JournalEntry& entry);

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QUuid>
 
 #ifdef Q_OS_WIN
@@ -129,19 +128,15 @@ QString PendingRows::Put(const PendingRow& row) {
     if (!lock.Held()) {
         return QStringLiteral("mappen %1 kunde inte låsas").arg(QDir::toNativeSeparators(folder_));
     }
-    // Written aside, synced, then renamed over the old one: a crash leaves the old or the new.
-    QSaveFile file(PathOf(row.id));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    const QByteArray bytes = Encode(row);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // Written aside, synced, then renamed over the old one (writing through, on Windows): a crash
+    // leaves the old or the new.
+    const QString part = PathOf(row.id) + QStringLiteral(".part");
+    if (const QString error = WriteSynced(part, Encode(row)); !error.isEmpty()) {
         return error;
     }
-    if (!file.commit()) {
-        return file.errorString();
+    if (const QString error = RenameReplacing(part, PathOf(row.id)); !error.isEmpty()) {
+        QFile::remove(part);
+        return error;
     }
     return SyncFolder(folder_);
 }

@@ -4,6 +4,8 @@
 // it is in the journal, so a crash, a full disk, a journal open in a spreadsheet program or an
 // unreachable network folder never lose a protocol; it is kept at the next print or start.
 
+#include "Journal.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,14 +16,15 @@ namespace archive {
 struct PendingRow {
     QString id;        // the file's name in the store; sorts in the order the rows were made
     QString folder;    // the archive folder: where the journal is
-    QStringList cells; // the journal row; its last cell names the PDF
+    QStringList cells; // the journal row: the PDF's name and the key in their columns
     QString pdfFolder; // where the PDF goes; empty when there is none
     QString pdfStem;   // its name without " (n).pdf"
     int attempt = 1;   // which of the names the last cell holds
     QByteArray pdf;    // the PDF document; empty when there is none
     qint64 owner = 0;  // the process that keeps it now; another window leaves it to that one
 
-    QString PdfName() const { return cells.isEmpty() ? QString() : cells.last(); }
+    QString PdfName() const { return cells.value(PdfColumn); }
+    QString Key() const { return cells.value(KeyColumn); }
     // Whether a program other than this one is at work on the row.
     bool OwnedByAnother() const;
 };

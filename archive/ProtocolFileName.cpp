@@ -63,12 +63,16 @@ QString WithoutTrailingDotsAndSpaces(QString text) {
 
 } // namespace
 
-QString ProtocolFileStem(const QDateTime& printedAt, const QString& designation) {
+QString ProtocolFileStem(const QDateTime& printedAt, const QString& designation,
+                         const QString& pcName) {
     const QString prefix = printedAt.toString(QStringLiteral("yyyy-MM-dd HHmm ")); // 16 bytes
+    const QString pc = pcName.isEmpty()
+                           ? QString()
+                           : QStringLiteral(", ") + CutToBytes(Replaced(pcName), MaxStemBytes / 4);
     QString name = WithoutTrailingDotsAndSpaces(Replaced(FirstLineWithText(designation)));
     name = WithoutTrailingDotsAndSpaces(
-        CutToBytes(name, MaxStemBytes - static_cast<int>(prefix.toUtf8().size())));
-    return prefix + (name.isEmpty() ? WithoutDesignation : name);
+        CutToBytes(name, MaxStemBytes - static_cast<int>((prefix + pc).toUtf8().size())));
+    return prefix + (name.isEmpty() ? WithoutDesignation : name) + pc;
 }
 
 QString ProtocolFileName(const QString& stem, int attempt) {

@@ -95,12 +95,14 @@ int main(int argc, char* argv[]) {
         page, fields, QDateTime(QDate(2025, 3, 5), QTime(14, 40)), {}, QStringLiteral("utskrivet")};
     std::vector<double> plain;
     std::vector<double> withCopy;
+    std::vector<double> aside;
     std::vector<double> background;
     for (int i = 0; i < jobs; ++i) {
         plain.push_back(
             MillisecondsOf([&] { return printer.Print(page) == print::PrintOutcome::Printed; }));
-        // What the click pays: the page, the PDF drawn and handed over; the rest is the
-        // archive's thread's, timed apart until its result is back.
+        // What the click pays: the page and the protocol handed over; the rest is the archive's
+        // threads', timed apart: until the protocol is aside on this PC (PDF drawn, synced), and
+        // until it is in the folder and its result is back.
         bool kept = false;
         withCopy.push_back(MillisecondsOf([&] {
             if (printer.Print(page) != print::PrintOutcome::Printed) {
@@ -112,12 +114,19 @@ int main(int argc, char* argv[]) {
             });
             return true;
         }));
+        const auto handedOver = std::chrono::steady_clock::now();
+        const bool wentAside = archive.WaitUntilAside(60000);
+        aside.push_back(wentAside ? std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - handedOver)
+                                            .count() +
+                                        withCopy.back()
+                                  : -1);
         background.push_back(MillisecondsOf([&] {
             const bool idle = archive.WaitUntilIdle(60000);
             QCoreApplication::sendPostedEvents();
             return idle && kept;
         }));
-        if (plain.back() < 0 || withCopy.back() < 0 || background.back() < 0) {
+        if (plain.back() < 0 || withCopy.back() < 0 || aside.back() < 0 || background.back() < 0) {
             std::printf("(e) spool with the kept copy: job %d failed\n", i + 1);
             return 1;
         }
@@ -127,7 +136,9 @@ int main(int argc, char* argv[]) {
     const double copyMedian = Median(withCopy);
     std::printf("(e) spool one page with its kept copy (PDF + journal row), median of %d each, "
                 "alternating: without %.1f ms, with %.1f ms, the copy adds %.1f ms to the click "
-                "(target <= 50 ms); the archive's thread then keeps it (synced) in %.1f ms\n",
-                jobs, plainMedian, copyMedian, copyMedian - plainMedian, Median(background));
+                "(target <= 10 ms); kept aside on this PC (PDF drawn, synced) %.1f ms after the "
+                "click began (target <= 100 ms); then in the folder (synced) in %.1f ms more\n",
+                jobs, plainMedian, copyMedian, copyMedian - plainMedian, Median(aside),
+                Median(background));
     return 0;
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 
 ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth \
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils clang-14 libclang-rt-14-dev \
-    libreoffice-calc-nogui
+    libreoffice-calc-nogui python3-fusepy fuse3
 
 cd "$ROOT"
 echo "== clang-format" >&2

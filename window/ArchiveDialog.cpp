@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,8 +93,9 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     auto* choose = Button(QStringLiteral("Välj…"), "cmdChooseFolder", settingsBox);
     auto* open = Button(QStringLiteral("Öppna mappen"), "cmdOpenFolder", settingsBox);
 
-    auto* note = new QLabel(QStringLiteral("Kopiorna och journalen protokoll.csv sparas bara på "
-                                           "den här datorn, en undermapp per år."),
+    auto* note = new QLabel(QStringLiteral("Kopiorna sparas i mappen, en undermapp per år, och "
+                                           "varje dator skriver sin journal \"protokoll "
+                                           "<datorns namn>.csv\" där."),
                             settingsBox);
     note->setWordWrap(true);
 
@@ -151,32 +151,19 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     connect(buttons, &QDialogButtonBox::rejected, this, &ArchiveDialog::reject);
 
     const QString archiveFolder = settings_.Folder();
-    const QString journalPath = QDir(archiveFolder).filePath(archive::JournalFileName);
-    loaded_ = std::make_unique<KeptProtocolList::Contents>();
-    loader_ = QThread::create([this, archiveFolder, journalPath] {
-        archive::JournalEntries journal = archive::ReadJournalEntries(journalPath);
-        journalError_ = journal.error;
-        *loaded_ = KeptProtocolList::Prepare(std::move(journal.entries), archiveFolder);
-    });
-    connect(loader_, &QThread::finished, this, &ArchiveDialog::ShowJournal);
-    loader_->start();
+    loader_ = new KeptProtocolLoader(archiveFolder, true, this); // every PC's journal
+    connect(loader_, &KeptProtocolLoader::Finished, this, &ArchiveDialog::ShowJournal);
     ShowCount();
     search_->setFocus();
     resize(sizeHint().expandedTo(QSize(980, 560)));
 }
 
-ArchiveDialog::~ArchiveDialog() {
-    if (loader_ != nullptr) {
-        loader_->wait();
-        delete loader_;
-    }
-}
+ArchiveDialog::~ArchiveDialog() = default;
 
 void ArchiveDialog::ShowJournal() {
-    loader_->wait();
+    journalError_ = loader_->Error();
+    list_->SetContents(loader_->TakeContents());
     delete std::exchange(loader_, nullptr);
-    list_->SetContents(std::move(*loaded_));
-    loaded_.reset();
     // What the operator typed while the journal was read counts.
     Filter(search_->text());
     emit JournalLoaded();

@@ -16,7 +16,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
-class QThread;
 namespace archive {
 class ArchiveSettings;
 }
@@ -53,9 +52,8 @@ private:
     QLineEdit* search_;
     QTableView* table_;
     QLabel* status_;
-    QThread* loader_ = nullptr;
+    KeptProtocolLoader* loader_ = nullptr; // never waited for
     // Made by the loader, taken over by the window when it is done.
-    std::unique_ptr<KeptProtocolList::Contents> loaded_;
     QString journalError_;
     QCheckBox* keepCopies_;
     QLineEdit* folder_;

@@ -1,8 +1,12 @@
 #include "KeptProtocolList.h"
 
-#include <QFileInfo>
+#include <QDir>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -51,6 +55,23 @@ KeptProtocolList::Contents KeptProtocolList::Prepare(std::vector<archive::Journa
     }
     c.searchStarts.push_back(c.searchText.size());
     c.searchText = std::move(c.searchText).toLower();
+    // Each year's folder listed once, not one look per row: a share answers a listing at once.
+    QHash<QString, QSet<QString>> pdfsByYear;
+    c.pdfThere.resize(c.entries.size(), 0);
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        const archive::JournalEntry& e = c.entries[i];
+        if (e.pdfFile.isEmpty()) {
+            continue;
+        }
+        const QString year = e.printed.left(4);
+        auto found = pdfsByYear.find(year);
+        if (found == pdfsByYear.end()) {
+            const QStringList names = QDir(folder + QLatin1Char('/') + year)
+                                          .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+            found = pdfsByYear.insert(year, QSet<QString>(names.cbegin(), names.cend()));
+        }
+        c.pdfThere[i] = found->contains(e.pdfFile) ? 1 : 0;
+    }
     // The journal grows at its end, so newest first is nearly always the file read backwards; a
     // print date set back on the PC must not hide a row, hence the sort when it is not.
     c.newestFirst.resize(c.entries.size());
@@ -69,7 +90,6 @@ KeptProtocolList::Contents KeptProtocolList::Prepare(std::vector<archive::Journa
 void KeptProtocolList::SetContents(Contents contents) {
     beginResetModel();
     contents_ = std::move(contents);
-    pdfState_.assign(contents_.entries.size(), 0);
     shown_ = contents_.newestFirst;
     endResetModel();
 }
@@ -119,11 +139,7 @@ QString KeptProtocolList::PdfPathAt(int row) const {
 
 bool KeptProtocolList::PdfMissingAt(int row) const {
     const std::size_t index = static_cast<std::size_t>(shown_[static_cast<std::size_t>(row)]);
-    if (pdfState_[index] == 0) {
-        const QString path = archive::PdfPathOf(contents_.folder, contents_.entries[index]);
-        pdfState_[index] = !path.isEmpty() && QFileInfo::exists(path) ? 1 : 2;
-    }
-    return pdfState_[index] == 2;
+    return contents_.pdfThere[index] == 0;
 }
 
 int KeptProtocolList::rowCount(const QModelIndex& parent) const {
@@ -174,4 +190,46 @@ QVariant KeptProtocolList::headerData(int section, Qt::Orientation orientation, 
                                                 QStringLiteral("Anmärkning"),
                                                 QStringLiteral("PDF-fil")};
     return section >= 0 && section < ColumnCount ? titles[section] : QVariant();
+}
+
+// Where the reading thread hands its result over: to the loader while it lives, else nowhere.
+struct KeptProtocolLoader::Mailbox {
+    std::mutex mutex;
+    KeptProtocolLoader* loader = nullptr;
+};
+
+KeptProtocolLoader::KeptProtocolLoader(const QString& archiveFolder, bool prepare, QObject* parent)
+    : QObject(parent), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->loader = this;
+    std::thread([mailbox = mailbox_, archiveFolder, prepare] {
+        archive::JournalEntries journals = archive::ReadAllJournals(archiveFolder);
+        KeptProtocolList::Contents contents;
+        if (prepare) {
+            contents = KeptProtocolList::Prepare(std::move(journals.entries), archiveFolder);
+        } else {
+            contents.entries = std::move(journals.entries);
+            contents.folder = archiveFolder;
+        }
+        const std::lock_guard<std::mutex> hold(mailbox->mutex);
+        if (mailbox->loader == nullptr) {
+            return;
+        }
+        // Queued to the loader, which cannot go meanwhile (its destructor takes the mutex); once
+        // it is gone, Qt drops the call.
+        QMetaObject::invokeMethod(
+            mailbox->loader,
+            [loader = mailbox->loader, contents = std::move(contents),
+             error = journals.error]() mutable {
+                loader->contents_ = std::move(contents);
+                loader->error_ = error;
+                loader->done_ = true;
+                emit loader->Finished();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+KeptProtocolLoader::~KeptProtocolLoader() {
+    const std::lock_guard<std::mutex> hold(mailbox_->mutex);
+    mailbox_->loader = nullptr;
 }

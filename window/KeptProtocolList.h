@@ -1,8 +1,9 @@
 #pragma once
 // The kept protocols as a table, newest first, narrowed by what the operator types: every word
 // typed must occur in the row's print date, measurement time, property designation or remark,
-// whatever the case. Made for a journal of many years: the words are looked up in one text of
-// all rows made once, and whether a row's PDF is still there is looked up only for the rows shown.
+// whatever the case. Made for journals of many years: the words are looked up in one text of
+// all rows made once, and whether each row's PDF is still there is looked up with the journals'
+// reading, away from the window (one listing of each year's folder), never while it draws.
 
 #include "JournalReader.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class KeptProtocolList final : public QAbstractTableModel {
@@ -29,9 +31,11 @@ public:
         // in a line break; searchStarts holds where each entry's begins, and one more for the end.
         QString searchText;
         std::vector<qsizetype> searchStarts;
-        std::vector<int> newestFirst; // entry indices
+        std::vector<int> newestFirst;       // entry indices
+        std::vector<std::uint8_t> pdfThere; // per entry: 1 when its PDF was there
     };
-    // The journal's entries (oldest first, as in the file) and the folder their PDFs are in.
+    // The journals' entries (oldest first, as in the files) and the folder their PDFs are in.
+    // Looks in the folder: call it away from the window's thread.
     static Contents Prepare(std::vector<archive::JournalEntry> entries, const QString& folder);
 
     explicit KeptProtocolList(QObject* parent = nullptr);
@@ -57,6 +61,30 @@ public:
 private:
     Contents contents_;
     std::vector<int> shown_; // entry indices, newest first
-    // Per entry: 0 not looked up yet, 1 the PDF is there, 2 it is gone.
-    mutable std::vector<std::uint8_t> pdfState_;
+};
+
+// Reads every journal of an archive folder and prepares the list on a thread of its own, then
+// emits Finished on the thread that made it. Nothing waits for the reading: a list closed while a
+// share is slow to answer closes at once, and what the reading finds later goes nowhere.
+class KeptProtocolLoader final : public QObject {
+    Q_OBJECT
+public:
+    // prepare: make the list's contents (search text, order, PDFs there); else the entries only.
+    KeptProtocolLoader(const QString& archiveFolder, bool prepare, QObject* parent);
+    ~KeptProtocolLoader() override;
+
+    bool Done() const { return done_; }
+    // After Finished: what was read, and why a journal could not be read (empty when all could).
+    KeptProtocolList::Contents TakeContents() { return std::move(contents_); }
+    QString Error() const { return error_; }
+
+signals:
+    void Finished();
+
+private:
+    struct Mailbox;
+    std::shared_ptr<Mailbox> mailbox_;
+    KeptProtocolList::Contents contents_;
+    QString error_;
+    bool done_ = false;
 };

@@ -1,7 +1,9 @@
 #include "MeasurementListDialog.h"
 
+#include "KeptProtocolList.h"
 #include "MeasurementDisplay.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,10 +110,10 @@ MeasurementListDialog::MeasurementListDialog(instrument::InstrumentSession& sess
     }
     resize(sizeHint().expandedTo(QSize(820, 420)));
     if (!journalPath.isEmpty()) {
-        journalReader_ = QThread::create(
-            [this, journalPath] { kept_ = archive::ReadJournalEntries(journalPath).entries; });
-        connect(journalReader_, &QThread::finished, this, &MeasurementListDialog::ShowKept);
-        journalReader_->start();
+        // Every PC's journal in the folder; closing the list never waits for the reading.
+        journalReader_ = new KeptProtocolLoader(QFileInfo(journalPath).path(), false, this);
+        connect(journalReader_, &KeptProtocolLoader::Finished, this,
+                &MeasurementListDialog::ShowKept);
     }
     StartReading();
 }
@@ -122,14 +124,10 @@ MeasurementListDialog::~MeasurementListDialog() {
         worker_->wait();
         delete worker_;
     }
-    if (journalReader_ != nullptr) {
-        journalReader_->wait();
-        delete journalReader_;
-    }
 }
 
 void MeasurementListDialog::ShowKept() {
-    journalReader_->wait();
+    kept_ = journalReader_->TakeContents().entries;
     delete std::exchange(journalReader_, nullptr);
     for (const instrument::SurveyRow& row : rowsRead_) {
         ShowRow(row);

@@ -18,6 +18,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class KeptProtocolLoader;
 class QThread;
 
 class MeasurementListDialog final : public QDialog {
@@ -62,7 +63,7 @@ private:
 
     instrument::MeasurementSurvey survey_;
     std::vector<archive::JournalEntry> kept_;
-    QThread* journalReader_ = nullptr;
+    KeptProtocolLoader* journalReader_ = nullptr; // never waited for
     std::function<void(instrument::Exchange)> logged_;
     QThread* worker_ = nullptr;
     // The rows read so far, as the window has them; the survey itself is the worker's while it reads.

@@ -108,11 +108,12 @@ PrintMessage MessageAfterPrint(print::PrintOutcome outcome, const archive::KeepR
         }
         problems.append(text);
     }
-    if (!kept->notUtf8Journal.isEmpty()) {
-        problems.append(QStringLiteral("Journalen %1 har sparats i en annan teckenkodning än "
-                                       "UTF-8 (troligen av ett kalkylprogram). Den lämnas som den "
-                                       "är, och nya rader skrivs i stället i %2.")
-                            .arg(Native(kept->notUtf8Journal), Native(kept->journalPath)));
+    if (!kept->passedOverJournal.isEmpty()) {
+        problems.append(QStringLiteral("Journalen %1 har sparats med andra kolumner eller en annan "
+                                       "teckenkodning än programmet skriver (troligen av ett "
+                                       "kalkylprogram). Den lämnas som den är, och nya rader "
+                                       "skrivs i stället i %2.")
+                            .arg(Native(kept->passedOverJournal), Native(kept->journalPath)));
     }
     if (!kept->damagedRows.isEmpty()) {
         problems.append(DamagedRowsText(kept->damagedRows));
@@ -124,9 +125,11 @@ PrintMessage MessageAfterPrint(print::PrintOutcome outcome, const archive::KeepR
                                              "rad i %2.")
                                   .arg(Native(kept->pdfPath), Native(kept->journalPath)));
         }
-        paragraphs.append(QStringLiteral("Så sparas en kopia av varje protokoll som skrivs ut, "
-                                         "bara på den här datorn. ") +
-                          WhereToChangeIt());
+        paragraphs.append(
+            QStringLiteral("Så sparas en kopia av varje protokoll som skrivs ut, i "
+                           "den mappen (synkas eller delas mappen, finns kopian också "
+                           "där). ") +
+            WhereToChangeIt());
     }
     return {paragraphs.join(QStringLiteral("\n\n")), !problems.isEmpty()};
 }

@@ -10,6 +10,7 @@
 #include "InstrumentSession.h"
 #include "Journal.h"
 #include "ProtocolArchive.h"
+#include "WaitingProtocols.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -189,6 +190,7 @@ void WindowMenu::ShowArchive() {
         return;
     }
     auto* dialog = new ArchiveDialog(archive_->Settings(), *opener_, &form_);
+    WaitingProtocols::AttachTo(dialog, *archive_); // protocols waiting on this PC, if any
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

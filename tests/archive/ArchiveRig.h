@@ -36,10 +36,15 @@ struct ArchiveRig {
         settings =
             std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                         QStringLiteral("lackprov"), QStringLiteral("lackprov"));
-        archive = std::make_unique<archive::ProtocolArchive>(*settings, PendingStore());
+        archive = std::make_unique<archive::ProtocolArchive>(
+            *settings, PendingStore(), archive::ProtocolArchive::FinishAtExitMs, Pc);
     }
     QString Folder() const { return dir.filePath(QStringLiteral("Läckageprovning")); }
-    QString Journal() const { return Folder() + QStringLiteral("/protokoll.csv"); }
+    // This PC's journal, and the one the first releases shared.
+    QString Journal() const { return Folder() + QStringLiteral("/protokoll KONTORET.csv"); }
+    QString SharedJournal() const { return Folder() + QStringLiteral("/protokoll.csv"); }
+
+    inline static const QString Pc = QStringLiteral("KONTORET");
     QString PendingStore() const { return dir.filePath(QStringLiteral("data/pending")); }
     // The rows waiting in the store, by file name.
     QStringList Waiting() const {

@@ -6,6 +6,7 @@
 #include "ProtocolFileName.h"
 
 #include "Journal.h"
+#include "JournalReader.h"
 #include "JournalRow.h"
 
 #include <QFileInfo>
@@ -33,16 +34,27 @@ archive::PrintedProtocol Protocol(const print::ProtocolFields& fields,
             print::DefaultPageGeometry(), QStringLiteral("utskrivet på Kontoret")};
 }
 
-const QStringList Header{"Utskriven",          "Tidpunkt för mätning",
-                         "Meddelande",         "Fastighetsbeteckning",
-                         "Diameter (mm)",      "Sida A (mm)",
-                         "Sida B (mm)",        "Skorstenslängd (m)",
-                         "Skorstensarea (m2)", "Läckflöde (l/s)",
-                         "Flödesgräns (l/s)",  "Anmärkning",
-                         "Utskrift",           "PDF-fil"};
+const QStringList Header{"Utskriven",
+                         "Tidpunkt för mätning",
+                         "Meddelande",
+                         "Fastighetsbeteckning",
+                         "Diameter (mm)",
+                         "Sida A (mm)",
+                         "Sida B (mm)",
+                         "Skorstenslängd (m)",
+                         "Skorstensarea (m2)",
+                         "Läckflöde (l/s)",
+                         "Flödesgräns (l/s)",
+                         "Anmärkning",
+                         "Utskrift",
+                         "PDF-fil",
+                         "Nyckel"};
+
+// A row's key, as the program makes them: when it was made and a random part.
+const QRegularExpression KeyForm(QStringLiteral("^\\d{17}-[0-9a-f]{12}$"));
 
 QString Stem(const QString& designation) {
-    return archive::ProtocolFileStem(PrintedAt, designation);
+    return archive::ProtocolFileStem(PrintedAt, designation, ArchiveRig::Pc);
 }
 
 using Breakage = std::function<QString(ArchiveRig&)>; // empty text, or why it could not be set up
@@ -59,8 +71,10 @@ private slots:
     void journalRowsReadBack();
     void cellsASpreadsheetReads_data();
     void cellsASpreadsheetReads();
+    void appendsWithoutRewriting_data();
     void appendsWithoutRewriting();
-    void journalInAnotherEncodingIsLeftAlone();
+    void journalOfAnotherLayoutGetsOneBeside_data();
+    void journalOfAnotherLayoutGetsOneBeside();
     void waitingRowIsWrittenOnce();
     void rowOfAnIdNowAnotherProgramsIsKept();
     void damagedWaitingRowIsKeptBeside();
@@ -110,7 +124,7 @@ void TestArchive::fileNames_data() {
 void TestArchive::fileNames() {
     QFETCH(QString, designation);
     QFETCH(QString, name);
-    const QString stem = Stem(designation);
+    const QString stem = archive::ProtocolFileStem(PrintedAt, designation);
     QCOMPARE(stem, name);
     QVERIFY(stem.toUtf8().size() <= archive::MaxStemBytes);
 
@@ -127,6 +141,8 @@ void TestArchive::sameMinuteNeverOverwrites() {
     ArchiveRig rig;
     const QString year = rig.Folder() + QStringLiteral("/2026/");
     const QString base = Stem(QStringLiteral("Kv. Eken 4"));
+    // The PC's name in it: another PC's protocol of the same minute, synced in, has another name.
+    QCOMPARE(base, QStringLiteral("2026-12-13 0942 Kv. Eken 4, KONTORET"));
     QDir().mkpath(year);
     // A file of that name made by someone else in the meantime is kept too.
     QFile other(year + base + QStringLiteral(" (2).pdf"));
@@ -144,11 +160,11 @@ void TestArchive::sameMinuteNeverOverwrites() {
     QVERIFY(Contents(second.pdfPath).trimmed().endsWith("%%EOF"));
     QCOMPARE(FilesBelow(rig.Folder()),
              (QStringList{"2026/" + base + " (2).pdf", "2026/" + base + " (3).pdf",
-                          "2026/" + base + ".pdf", "protokoll.csv"}));
+                          "2026/" + base + ".pdf", "protokoll KONTORET.csv"}));
     const QList<QStringList> rows = ReadCsv(Contents(rig.Journal()));
     QCOMPARE(rows.size(), 3);
-    QCOMPARE(rows[1].last(), base + QStringLiteral(".pdf"));
-    QCOMPARE(rows[2].last(), base + QStringLiteral(" (3).pdf"));
+    QCOMPARE(rows[1].value(archive::PdfColumn), base + QStringLiteral(".pdf"));
+    QCOMPARE(rows[2].value(archive::PdfColumn), base + QStringLiteral(" (3).pdf"));
 }
 
 void TestArchive::journalRowsReadBack_data() {
@@ -197,15 +213,24 @@ void TestArchive::journalRowsReadBack() {
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
                              "Utskriven;"));
     QVERIFY(bytes.endsWith("\r\n"));
-    QCOMPARE(ReadCsv(bytes), (QList<QStringList>{
-                                 Header,
-                                 {"2026-12-13 09:42", "2026-12-12 14:05", "", "Förra", "200", "",
-                                  "", "2,5", "12,34", "2,5", "0,50", "", "utskrivet på Kontoret",
-                                  QFileInfo(first.pdfPath).fileName()},
-                                 {"2026-12-13 10:42", "2026-12-12 14:05", "", fastighetInRow, "200",
-                                  "", "", "2,5", "12,34", "2,5", "0,50", anmInRow,
-                                  "utskrivet på Kontoret", QFileInfo(kept.pdfPath).fileName()},
-                             }));
+    QList<QStringList> rows = ReadCsv(bytes);
+    QCOMPARE(rows.size(), 3);
+    for (const QStringList& row : rows.mid(1)) {
+        QVERIFY2(KeyForm.match(row.value(archive::KeyColumn)).hasMatch(),
+                 qPrintable(row.join(';')));
+    }
+    QVERIFY(rows[1].last() != rows[2].last());
+    rows[1].removeLast();
+    rows[2].removeLast();
+    QCOMPARE(rows, (QList<QStringList>{
+                       Header,
+                       {"2026-12-13 09:42", "2026-12-12 14:05", "", "Förra", "200", "", "", "2,5",
+                        "12,34", "2,5", "0,50", "", "utskrivet på Kontoret",
+                        QFileInfo(first.pdfPath).fileName()},
+                       {"2026-12-13 10:42", "2026-12-12 14:05", "", fastighetInRow, "200", "", "",
+                        "2,5", "12,34", "2,5", "0,50", anmInRow, "utskrivet på Kontoret",
+                        QFileInfo(kept.pdfPath).fileName()},
+                   }));
 }
 
 void TestArchive::cellsASpreadsheetReads_data() {
@@ -251,13 +276,25 @@ void TestArchive::cellsASpreadsheetReads() {
     QCOMPARE(archive::NumberCell(shown, unit), cell);
 }
 
+void TestArchive::appendsWithoutRewriting_data() {
+    QTest::addColumn<QByteArray>("torn");
+    QTest::addColumn<QStringList>("tornRead");
+    QTest::newRow("cut between cells")
+        << QByteArray("2026-12-13 09:40;avbruten") << QStringList{"2026-12-13 09:40", "avbruten"};
+    // An open quote would take every later row into its cell.
+    QTest::newRow("cut inside a quoted cell") << QByteArray("2026-12-13 09:40;\"Eken; Bj\xC3\xB6rk")
+                                              << QStringList{"2026-12-13 09:40", "Eken; Björk"};
+}
+
 void TestArchive::appendsWithoutRewriting() {
+    QFETCH(QByteArray, torn);
+    QFETCH(QStringList, tornRead);
     ArchiveRig rig;
     rig.archive->Keep(Protocol(Fields(QStringLiteral("Först"))));
     // A last row cut short (a power cut while it was written): the next row starts on its own.
     QFile journal(rig.Journal());
     QVERIFY(journal.open(QIODevice::Append));
-    journal.write("2026-12-13 09:40;avbruten");
+    journal.write(torn);
     journal.close();
     const QByteArray before = Contents(rig.Journal());
     struct stat old {};
@@ -266,42 +303,101 @@ void TestArchive::appendsWithoutRewriting() {
     const auto kept =
         rig.archive->Keep(Protocol(Fields(QStringLiteral("Sedan")), PrintedAt.addSecs(60)));
     QCOMPARE(kept.journalError, QString());
+    const auto last =
+        rig.archive->Keep(Protocol(Fields(QStringLiteral("Sist")), PrintedAt.addSecs(120)));
     const QByteArray after = Contents(rig.Journal());
     QVERIFY(after.startsWith(before));
     struct stat now {};
     QCOMPARE(::stat(QFile::encodeName(rig.Journal()).constData(), &now), 0);
     QCOMPARE(now.st_ino, old.st_ino); // the same file, added to, not a new one renamed into place
     const QList<QStringList> rows = ReadCsv(after);
-    QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[2], (QStringList{"2026-12-13 09:40", "avbruten"}));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[2], tornRead);
     QCOMPARE(rows[3].value(3), QStringLiteral("Sedan"));
+    QCOMPARE(rows[4].value(3), QStringLiteral("Sist"));
+    // The lists leave out what is left of the torn row: it is no protocol.
+    QStringList listed;
+    for (const archive::JournalEntry& entry : archive::ReadAllJournals(rig.Folder()).entries) {
+        listed.append(entry.fastighet);
+    }
+    QCOMPARE(listed, (QStringList{"Först", "Sedan", "Sist"}));
     QCOMPARE(FilesBelow(rig.Folder()).filter(QStringLiteral("lock")), QStringList());
 }
 
-void TestArchive::journalInAnotherEncodingIsLeftAlone() {
+void TestArchive::journalOfAnotherLayoutGetsOneBeside_data() {
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<bool>("beside"); // else the rows go into it, under a header of their own
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray header = archive::JournalLine(archive::JournalHeader());
+    // As a spreadsheet program saves it in Windows-1252: no byte order mark, "ä" as one byte.
+    QTest::newRow("Windows-1252") << QByteArray("Utskriven;Tidpunkt f\xF6r m\xE4tning;Fastighets"
+                                                "beteckning\r\n2026-12-01 10:00;;Kv. G\xE4"
+                                                "ddan 1\r\n")
+                                  << true;
+    QTest::newRow("the first release's layout")
+        << bom + "Utskriven;Tidpunkt för mätning;Fastighetsbeteckning;Diameter;Sida A;Sida B;"
+                 "Skorstenslängd;Skorstensarea;Läckflöde;Flödesgräns;Anmärkning;PDF-fil\r\n"
+                 "2026-12-01 10:00;2026-12-01  09:45;Kv. Eken;200 mm;;;2,5 m;;1,0 l/s;2,0 "
+                 "l/s;;a.pdf\r\n"
+        << true;
+    QTest::newRow("the later layout without keys")
+        << bom + archive::JournalLine(archive::JournalHeader().mid(0, archive::KeyColumn)) << true;
+    QTest::newRow("spreadsheet left only the byte order mark") << bom << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("this layout saved without the byte order mark") << header << false;
+}
+
+void TestArchive::journalOfAnotherLayoutGetsOneBeside() {
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, beside);
     ArchiveRig rig;
     QDir().mkpath(rig.Folder());
-    // As a spreadsheet program saves it in Windows-1252: no byte order mark, "ä" as one byte.
-    const QByteArray saved = "Utskriven;Fastighetsbeteckning\r\n2026-12-01 10:00;Kv. G\xE4"
-                             "ddan 1\r\n";
     QFile journal(rig.Journal());
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write(saved);
     journal.close();
+    // The first releases' journal, shared by every PC, is read but never written again.
+    const QByteArray shared = "\xEF\xBB\xBFUtskriven;Fastighetsbeteckning\r\n2026-11-01;Förr\r\n";
+    QFile sharedJournal(rig.SharedJournal());
+    QVERIFY(sharedJournal.open(QIODevice::WriteOnly));
+    sharedJournal.write(shared);
+    sharedJournal.close();
 
     const auto first = rig.archive->Keep(Protocol(Fields(QStringLiteral("Ny rad"))));
     const auto second =
         rig.archive->Keep(Protocol(Fields(QStringLiteral("Nästa")), PrintedAt.addSecs(60)));
-    QCOMPARE(Contents(rig.Journal()), saved);
-    const QString beside = rig.Folder() + QStringLiteral("/protokoll (2).csv");
-    QCOMPARE(first.journalPath, beside);
-    QCOMPARE(first.notUtf8Journal, rig.Journal());
-    QCOMPARE(second.journalPath, beside);
-    QCOMPARE(second.notUtf8Journal, QString()); // said once, when the new journal began
-    const QList<QStringList> rows = ReadCsv(Contents(beside));
+    QCOMPARE(Contents(rig.SharedJournal()), shared);
+    const QString written =
+        beside ? rig.Folder() + QStringLiteral("/protokoll KONTORET (2).csv") : rig.Journal();
+    QCOMPARE(first.journalPath, written);
+    QCOMPARE(second.journalPath, written);
+    QCOMPARE(first.passedOverJournal, beside ? rig.Journal() : QString());
+    QCOMPARE(second.passedOverJournal, QString()); // said once, when the new journal began
+    if (beside) {
+        QCOMPARE(Contents(rig.Journal()), saved);
+    }
+    const QByteArray bytes = Contents(written);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFUtskriven;") || bytes.startsWith("Utskriven;"));
+    QVERIFY(bytes.count("\xEF\xBB\xBF") <= 1); // never a second one inside
+    const QList<QStringList> rows = ReadCsv(bytes);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0], Header);
     QCOMPARE(rows[1].value(3), QStringLiteral("Ny rad"));
+
+    // Both lists read every journal in the folder, whatever its layout or encoding, as one.
+    QStringList listed;
+    for (const archive::JournalEntry& entry : archive::ReadAllJournals(rig.Folder()).entries) {
+        listed.append(entry.fastighet);
+    }
+    listed.sort();
+    QStringList expected{"Förr", "Ny rad", "Nästa"};
+    if (QString(QTest::currentDataTag()) == "Windows-1252") {
+        expected.append(QStringLiteral("Kv. Gäddan 1"));
+    } else if (QString(QTest::currentDataTag()) == "the first release's layout") {
+        expected.append(QStringLiteral("Kv. Eken"));
+    }
+    expected.sort();
+    QCOMPARE(listed, expected);
 }
 
 void TestArchive::waitingRowIsWrittenOnce() {
@@ -317,11 +413,15 @@ void TestArchive::waitingRowIsWrittenOnce() {
     // As if the row had reached the journal just before a crash took the program.
     QVERIFY(QDir().rmdir(rig.Journal()));
     QVERIFY(QFile::rename(rig.Journal() + ".kept", rig.Journal()));
-    QVERIFY(archive::AppendToJournal(rig.Journal(),
-                                     archive::JournalLine(archive::JournalCells(
-                                         Fields(QStringLiteral("Väntar")), PrintedAt.addSecs(60),
-                                         QStringLiteral("utskrivet på Kontoret"),
-                                         QFileInfo(waiting.pdfPath).fileName())))
+    const QString key = rig.Waiting().first().chopped(QStringLiteral(".json").size());
+    QVERIFY(archive::AppendToJournal(
+                rig.Journal(),
+                archive::JournalLine(archive::JournalCells(Fields(QStringLiteral("Väntar")),
+                                                           PrintedAt.addSecs(60),
+                                                           QStringLiteral("utskrivet på Kontoret"),
+                                                           QFileInfo(waiting.pdfPath).fileName())
+                                     << key),
+                key, false)
                 .isEmpty());
 
     rig.Restart();
@@ -531,7 +631,7 @@ void TestArchive::faultKeepsTheRowForLater() {
         rig.archive->Settings().SetFolder(mnt + QStringLiteral("/Läckageprovning"));
     }
     const QString folder = rig.archive->Settings().Folder();
-    const QString journal = folder + QStringLiteral("/protokoll.csv");
+    const QString journal = folder + QStringLiteral("/protokoll KONTORET.csv");
     const auto before = rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
     QVERIFY(!before.pdfPath.isEmpty() || !QDir(folder).exists());
 
@@ -547,7 +647,10 @@ void TestArchive::faultKeepsTheRowForLater() {
     QCOMPARE(failed.pendingStore, rig.PendingStore());
     QCOMPARE(failed.pendingError, QString());
     QCOMPARE(!failed.pdfPath.isEmpty(), pdfAtOnce);
-    QCOMPARE(failed.pdfError, QString());
+    // A PDF that could not be saved is said so, and waits with its row to be tried again.
+    const bool pdfFailed = QString(QTest::currentDataTag()) == "read-only folder" ||
+                           QString(QTest::currentDataTag()) == "disk full";
+    QCOMPARE(!failed.pdfError.isEmpty(), pdfFailed);
     // Nothing half-written: no temporary file left, the journal as it was.
     QStringList expected = filesBefore;
     if (pdfAtOnce) {
@@ -573,21 +676,23 @@ void TestArchive::faultKeepsTheRowForLater() {
     for (const QStringList& row : ReadCsv(Contents(after.journalPath)).mid(1)) {
         designations.append(row.value(3));
         // The protocol that waited has its PDF too.
-        QVERIFY2(Contents(folder + QStringLiteral("/2026/") + row.last()).startsWith("%PDF-"),
-                 qPrintable(row.last()));
+        QVERIFY2(Contents(folder + QStringLiteral("/2026/") + row.value(archive::PdfColumn))
+                     .startsWith("%PDF-"),
+                 qPrintable(row.join(';')));
     }
     QCOMPARE(designations, (QStringList{"Före", "Under felet", "Efter"}));
 }
 
-// A copy held up past the bound at the program's end (another PC holds the journal): the end
+// A copy held up past the bound at the program's end (another window holds the journal): the end
 // comes all the same, and the protocol is on disk, aside, for the next start.
 void TestArchive::heldUpCopyStaysAsideAtTheEnd() {
     ArchiveRig rig;
     rig.archive->Keep(Protocol(Fields(QStringLiteral("Före"))));
-    QLockFile held(rig.Folder() + QStringLiteral("/protokoll.csv.lock"));
+    QLockFile held(
+        archive::JournalLock::PathFor(rig.PendingStore() + QStringLiteral("/lås"), rig.Folder()));
     QVERIFY(held.tryLock(0));
     {
-        archive::ProtocolArchive ending(*rig.settings, rig.PendingStore(), 200);
+        archive::ProtocolArchive ending(*rig.settings, rig.PendingStore(), 200, ArchiveRig::Pc);
         ending.KeepInBackground(Protocol(Fields(QStringLiteral("Sist")), PrintedAt.addSecs(60)),
                                 [](const archive::KeepResult& /*kept*/) {
                                     QFAIL("no result is handed back after the end");

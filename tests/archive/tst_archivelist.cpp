@@ -9,6 +9,7 @@
 #include "KeptProtocolList.h"
 #include "MeasurementListDialog.h"
 #include "NumberedRecords.h"
+#include "WaitingProtocols.h"
 #include "WindowFixture.h"
 #include "WindowMenu.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -96,6 +98,8 @@ private slots:
     void keptColumnShowsTheProtocolPrinted();
     void archiveListFindsAndOpensKeptProtocols();
     void settingsStayInTheSameWindow();
+    void waitingProtocolsGoWhereTheOperatorSays();
+    void waitingProtocolsAreShownAtTheStart();
 };
 
 void TestArchiveList::keptColumnShowsTheProtocolPrinted() {
@@ -227,6 +231,74 @@ void TestArchiveList::settingsStayInTheSameWindow() {
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     QTRY_VERIFY(!dialog);
     QVERIFY(!w.rig.archive->Settings().KeepCopies());
+}
+
+// A protocol printed while its folder has gone (a file stands where it was): Protokollarkiv says
+// how many wait, for which folder and why, and sends them where the operator says.
+void TestArchiveList::waitingProtocolsGoWhereTheOperatorSays() {
+    ArchivingWindow w(1);
+    QFile planted(w.rig.Folder());
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.close();
+    const print::ProtocolFields fields = RoundFlue(QStringLiteral("Kv. Väntan"));
+    const QDateTime printedAt(QDate(2026, 12, 13), QTime(9, 42));
+    QVERIFY(!w.rig.archive
+                 ->Keep({print::ComposeProtocolPage(fields, printedAt.date()), fields, printedAt,
+                         print::DefaultPageGeometry(), QStringLiteral("utskrivet")})
+                 .journalError.isEmpty());
+
+    QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
+    auto* panel = dialog->findChild<WaitingProtocols*>();
+    QVERIFY(panel != nullptr);
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY2(panel->Text().startsWith(QStringLiteral("1 protokoll väntar på att sparas i ") +
+                                      QDir::toNativeSeparators(w.rig.Folder()) +
+                                      QStringLiteral(". Mappen finns inte längre")),
+             qPrintable(panel->Text()));
+    auto* choose = panel->findChild<QPushButton*>("cmdChooseWaitingFolder");
+    QVERIFY(choose->isVisible());
+
+    const QString elsewhere = w.rig.dir.filePath(QStringLiteral("Annan mapp"));
+    QString asked;
+    panel->chooseFolder = [&](QWidget*, const QString& gone) {
+        asked = gone;
+        return QDir::toNativeSeparators(elsewhere);
+    };
+    choose->click();
+    QCOMPARE(asked, w.rig.Folder());
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(w.rig.Waiting(), QStringList());
+    const std::vector<archive::JournalEntry> kept = archive::ReadAllJournals(elsewhere).entries;
+    QCOMPARE(kept.size(), std::size_t{1});
+    QCOMPARE(kept[0].fastighet, QStringLiteral("Kv. Väntan"));
+    QVERIFY(Contents(archive::PdfPathOf(elsewhere, kept[0])).startsWith("%PDF-"));
+}
+
+// At the start, protocols waiting for a journal that cannot be written (a folder stands where it
+// should be) are shown in a window of their own with the reason; "Försök igen", once the fault
+// is mended, saves them and the window goes.
+void TestArchiveList::waitingProtocolsAreShownAtTheStart() {
+    ArchivingWindow w(1);
+    QVERIFY(QDir().mkpath(w.rig.Journal()));
+    const print::ProtocolFields fields = RoundFlue(QStringLiteral("Kv. Start"));
+    const QDateTime printedAt(QDate(2026, 12, 13), QTime(9, 42));
+    w.rig.archive->Keep({print::ComposeProtocolPage(fields, printedAt.date()), fields, printedAt,
+                         print::DefaultPageGeometry(), QStringLiteral("utskrivet")});
+    QCOMPARE(w.rig.Waiting().size(), 1);
+
+    WaitingProtocols::ShowAtStart(w.f.form.get(), *w.rig.archive);
+    QPointer<QDialog> shown;
+    QTRY_VERIFY((shown = w.f.form->findChild<QDialog*>("dlgWaitingProtocols")) != nullptr &&
+                shown->isVisible());
+    auto* panel = shown->findChild<WaitingProtocols*>();
+    QVERIFY2(panel->Text().contains(QStringLiteral("Orsak: ")), qPrintable(panel->Text()));
+    QVERIFY(!panel->findChild<QPushButton*>("cmdChooseWaitingFolder")->isVisible());
+
+    QVERIFY(QDir().rmdir(w.rig.Journal()));
+    panel->findChild<QPushButton*>("cmdTryAgain")->click();
+    QTRY_VERIFY(shown == nullptr || !shown->isVisible());
+    QCOMPARE(w.rig.Waiting(), QStringList());
+    QCOMPARE(ReadCsv(Contents(w.rig.Journal())).size(), 2);
 }
 
 QTEST_MAIN(TestArchiveList)

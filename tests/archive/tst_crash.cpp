@@ -3,7 +3,7 @@
 // row naming a complete PDF, no row twice, every PDF with its row and nothing under a temporary
 // name. And two processes keeping protocols into one folder at once lose and tear no row.
 
-#include "ArchiveRig.h"
+#include "ArchiveFaults.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,64 +22,6 @@ QString ScratchTemplate() {
     return shm.isDir() && shm.isWritable()
                ? QStringLiteral("/dev/shm/lackprov-crash-XXXXXX")
                : QDir::tempPath() + QStringLiteral("/lackprov-crash-XXXXXX");
-}
-
-QString Keeper() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/archive_keeper");
-}
-
-bool Complete(const QByteArray& pdf) {
-    return pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF");
-}
-
-// What is wrong with the folder and the store, each fault once; empty when all is well.
-QStringList Faults(const QString& folder, const QStringList& stores) {
-    QSet<QString> faults;
-    const QByteArray journal = Contents(folder + QStringLiteral("/protokoll.csv"));
-    if (!journal.isEmpty() && !journal.endsWith("\r\n")) {
-        faults.insert(QStringLiteral("journal ends inside a row"));
-    }
-    QSet<QString> named;
-    const QList<QStringList> rows = ReadCsv(journal);
-    for (const QStringList& row : rows.mid(1)) {
-        if (row.size() != 14) {
-            faults.insert(QStringLiteral("torn row: ") + row.join(';'));
-            continue;
-        }
-        const QString name = row.last();
-        if (named.contains(name)) {
-            faults.insert(QStringLiteral("row twice: ") + name);
-        }
-        named.insert(name);
-        if (!Complete(Contents(folder + QStringLiteral("/2026/") + name))) {
-            faults.insert(QStringLiteral("row without a complete PDF: ") + name);
-        }
-    }
-    for (const QString& file : FilesBelow(folder)) {
-        if (file == QStringLiteral("protokoll.csv")) {
-            continue;
-        }
-        const QString name = file.mid(QStringLiteral("2026/").size());
-        if (!file.startsWith(QStringLiteral("2026/")) || !name.endsWith(QStringLiteral(".pdf"))) {
-            faults.insert(QStringLiteral("left behind: ") + file);
-        } else if (!named.contains(name)) {
-            faults.insert(QStringLiteral("PDF without its row: ") + name);
-        }
-    }
-    for (const QString& store : stores) {
-        for (const QString& file : FilesBelow(store)) {
-            faults.insert(QStringLiteral("left in the store: ") + file);
-        }
-    }
-    return faults.values();
-}
-
-// As the program at its start: the rows kept aside are written.
-void Restart(const QString& folder, const QString& store) {
-    QSettings settings(store + QStringLiteral(".ini"), QSettings::IniFormat);
-    archive::ProtocolArchive archive(settings, store);
-    archive.Settings().SetFolder(folder);
-    archive.FlushPending();
 }
 
 } // namespace
@@ -111,7 +53,8 @@ private slots:
         for (; killed < kills && faults.isEmpty(); ++killed) {
             QProcess child;
             QStringList arguments{folder, store, QStringLiteral("1000"),
-                                  QStringLiteral("Kv. Krasch %1").arg(killed)};
+                                  QStringLiteral("Kv. Krasch %1").arg(killed),
+                                  QStringLiteral("--pc=KRASCH")};
             if (!writeAhead) {
                 arguments.append(QStringLiteral("--no-write-ahead"));
             }
@@ -124,8 +67,8 @@ private slots:
             Restart(folder, store);
             faults = Faults(folder, {store});
         }
-        const qsizetype rows = ReadCsv(Contents(folder + QStringLiteral("/protokoll.csv"))).size();
-        qInfo("%d kills, %lld rows", killed, static_cast<long long>(rows - 1));
+        const qsizetype rows = AllRows(folder).size();
+        qInfo("%d kills, %lld rows", killed, static_cast<long long>(rows));
         if (writeAhead) {
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
             QVERIFY2(rows > 50, "the child kept too few protocols to tell anything");
@@ -143,13 +86,18 @@ private slots:
 
     void twoWritersOnOneFolderTakeTurns_data() {
         QTest::addColumn<bool>("oneStore");
-        QTest::newRow("two PCs on a shared folder") << false;
+        QTest::addColumn<bool>("onePc");
+        QTest::newRow("two PCs on a shared folder") << false << false;
         // Two windows of the program on one PC: each also finds the other's rows kept aside.
-        QTest::newRow("two windows on one PC") << true;
+        QTest::newRow("two windows on one PC") << true << true;
+        // Two writers of one journal that no lock keeps apart (two PCs of one name, a share that
+        // ignores locks): appends still never land on each other.
+        QTest::newRow("one journal, no lock between the writers") << false << true;
     }
 
     void twoWritersOnOneFolderTakeTurns() {
         QFETCH(bool, oneStore);
+        QFETCH(bool, onePc);
         constexpr int Each = 200;
         QTemporaryDir dir(ScratchTemplate());
         const QString folder = dir.filePath(QStringLiteral("Läckageprovning"));
@@ -159,7 +107,10 @@ private slots:
             stores.append(dir.filePath(oneStore ? QStringLiteral("store") : name));
             children.push_back(std::make_unique<QProcess>());
             children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name});
+            // Two PCs write a journal each; two windows on one PC share theirs.
+            children.back()->start(Keeper(), {folder, stores.last(), QString::number(Each), name,
+                                              onePc ? QStringLiteral("--pc=EN")
+                                                    : QStringLiteral("--pc=") + name.mid(4)});
         }
         for (const auto& child : children) {
             QVERIFY(child->waitForFinished(240000));
@@ -168,11 +119,11 @@ private slots:
         }
         const QStringList faults = Faults(folder, stores);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        const QList<QStringList> rows =
-            ReadCsv(Contents(folder + QStringLiteral("/protokoll.csv")));
-        QCOMPARE(rows.size(), 1 + 2 * Each);
+        const QList<QStringList> rows = AllRows(folder);
+        QCOMPARE(rows.size(), 2 * Each);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("protokoll*.csv")}).size(), onePc ? 1 : 2);
         QSet<QString> remarks;
-        for (const QStringList& row : rows.mid(1)) {
+        for (const QStringList& row : rows) {
             remarks.insert(row.value(11));
         }
         QCOMPARE(remarks.size(), 2 * Each); // each protocol once

@@ -69,7 +69,8 @@ private slots:
         QCOMPARE(spooled.size(), 1);
         QCOMPARE(dialogs.printProblems, QStringList());
 
-        const QString copy = rig.Folder() + QStringLiteral("/2010/2010-03-09 1405 Kv. Eken 4.pdf");
+        const QString copy =
+            rig.Folder() + QStringLiteral("/2010/2010-03-09 1405 Kv. Eken 4, KONTORET.pdf");
         QVERIFY(QFileInfo::exists(copy));
         const QString printed = LayoutText(spooled[0]);
         QVERIFY2(printed.contains(QStringLiteral("Sida A och B:")), qPrintable(printed));

@@ -1,10 +1,12 @@
 // Reading the journal back: both of its layouts, each told by its header row (also one after the
 // other in the same file), its quoting and text marks, where each PDF is, and which kept protocol
-// belongs to a measurement. The journals are written here byte by byte, as a spreadsheet or the
+// belongs to a measurement; and every journal of a folder read as one, each protocol once, in
+// UTF-8 or Windows-1252. The journals are written here byte by byte, as a spreadsheet or the
 // program would have left them.
 
 #include "JournalReader.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +60,8 @@ private slots:
     void pdfIsInItsYearsFolder();
     void keptCopyIsFoundByTimeAndValues_data();
     void keptCopyIsFoundByTimeAndValues();
+    void everyJournalOfTheFolderReadAsOne_data();
+    void everyJournalOfTheFolderReadAsOne();
     void aJournalNotYetWrittenIsEmpty();
 };
 
@@ -156,6 +160,66 @@ void TestJournalReader::aJournalNotYetWrittenIsEmpty() {
     // A folder where the journal should be is an error the operator hears of.
     QVERIFY(QDir(dir.path()).mkdir("protokoll.csv"));
     QVERIFY(!archive::ReadJournalEntries(dir.filePath("protokoll.csv")).error.isEmpty());
+}
+
+void TestJournalReader::everyJournalOfTheFolderReadAsOne_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<QByteArray>>("journals");
+    QTest::addColumn<QStringList>("designations"); // sorted
+    const QByteArray keyed = NewHeader.chopped(2) + ";Nyckel\r\n";
+    const QByteArray a =
+        "2027-01-02 08:00;;;Gård A;;;;;;;;;;a.pdf;20270102080000000-aaaaaaaaaaaa\r\n";
+    const QByteArray b =
+        "2027-01-02 08:01;;;Gård B;;;;;;;;;;b.pdf;20270102080100000-bbbbbbbbbbbb\r\n";
+    const QByteArray c =
+        "2027-01-02 08:02;;;Gård C;;;;;;;;;;c.pdf;20270102080200000-cccccccccccc\r\n";
+    QTest::newRow("each PC's journal")
+        << QStringList{"protokoll KONTORET.csv", "protokoll BIL.csv"}
+        << QList<QByteArray>{Bom + keyed + a, Bom + keyed + b} << QStringList{"Gård A", "Gård B"};
+    // A sync client's conflict copy holds the rows of the journal it copied: each counts once.
+    QTest::newRow("conflict copy, rows with keys")
+        << QStringList{"protokoll KONTORET.csv", "protokoll KONTORET-DESKTOP-1.csv"}
+        << QList<QByteArray>{Bom + keyed + a + b, Bom + keyed + a + b + c}
+        << QStringList{"Gård A", "Gård B", "Gård C"};
+    QTest::newRow("conflict copy, first layout without keys")
+        << QStringList{"protokoll.csv", "protokoll (Jans konfliktkopia).csv"}
+        << QList<QByteArray>{Bom + OldHeader + OldRound + OldRound,
+                             Bom + OldHeader + OldRound + OldRound + NewHeader + NewRect}
+        << QStringList{"Byn 3:4", "Storgatan 1", "Storgatan 1"};
+    // A spreadsheet's save in Windows-1252: the headers with å, ä, ö are matched after decoding.
+    QTest::newRow("Windows-1252")
+        << QStringList{"protokoll BIL.csv"}
+        << QList<QByteArray>{"Utskriven;Tidpunkt f\xF6r m\xE4tning;Fastighetsbeteckning;L\xE4"
+                             "ckfl\xF6"
+                             "de (l/s)\r\n2027-01-02 08:00;;G\xE5rd \xC4;1,5\r\n"}
+        << QStringList{"Gård Ä"};
+    QTest::newRow("other files are no journals")
+        << QStringList{"protokoll KONTORET.csv", "kunder.csv", "protokoll KONTORET.csv.bak"}
+        << QList<QByteArray>{Bom + keyed + a, Bom + keyed + b, Bom + keyed + c}
+        << QStringList{"Gård A"};
+}
+
+void TestJournalReader::everyJournalOfTheFolderReadAsOne() {
+    QFETCH(QStringList, names);
+    QFETCH(QList<QByteArray>, journals);
+    QFETCH(QStringList, designations);
+    QTemporaryDir dir;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(dir.filePath(names[i]));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(journals[i]);
+    }
+    const archive::JournalEntries all = archive::ReadAllJournals(dir.path());
+    QCOMPARE(all.error, QString());
+    QStringList read;
+    for (const JournalEntry& entry : all.entries) {
+        read.append(entry.fastighet);
+    }
+    read.sort();
+    QCOMPARE(read, designations);
+    if (QString(QTest::currentDataTag()) == "Windows-1252") {
+        QCOMPARE(all.entries[0].flode, QStringLiteral("1,5"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJournalReader)

@@ -4,6 +4,7 @@
 
 #include "ArchiveDialog.h"
 #include "ArchiveRig.h"
+#include "Journal.h"
 #include "WindowFixture.h"
 
 #include <QAction>
@@ -105,15 +106,15 @@ private slots:
         QLocale::setDefault(QLocale::c());
 
         QCOMPARE(w.f.printer.pages.size(), 2);
-        const QString name = QStringLiteral("2010-03-07 0945 Kv. -Eken-; 4");
-        QCOMPARE(
-            FilesBelow(w.rig.Folder()),
-            (QStringList{"2010/" + name + " (2).pdf", "2010/" + name + ".pdf", "protokoll.csv"}));
+        const QString name = QStringLiteral("2010-03-07 0945 Kv. -Eken-; 4, KONTORET");
+        QCOMPARE(FilesBelow(w.rig.Folder()),
+                 (QStringList{"2010/" + name + " (2).pdf", "2010/" + name + ".pdf",
+                              "protokoll KONTORET.csv"}));
         const QStringList row =
             QStringList{"2010-03-07 09:45", "2010-03-07 09:45", "", "Kv. \"Eken\"; 4 Byggnad B"} +
             values + QStringList{"Tät; godkänd", "utskrivet", name + ".pdf"};
-        QCOMPARE(w.Rows().value(0), row);
-        QCOMPARE(w.Rows().value(1).last(), name + " (2).pdf");
+        QCOMPARE(w.Rows().value(0).mid(0, archive::KeyColumn), row);
+        QCOMPARE(w.Rows().value(1).value(archive::PdfColumn), name + " (2).pdf");
         // Once, and only after the first copy: where the copies go and how to turn them off.
         QCOMPARE(w.f.dialogs.printProblems, QStringList());
         QCOMPARE(w.f.dialogs.printNotes.size(), 1);
@@ -151,8 +152,8 @@ private slots:
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         QCOMPARE(w.Rows().size(), 3);
         // The protocol that waited is kept whole, its PDF too, in its turn.
-        QCOMPARE(w.Rows()[1].last(),
-                 QStringLiteral("2010-03-07 0945 Fastighetsbeteckning (2).pdf"));
+        QCOMPARE(w.Rows()[1].value(archive::PdfColumn),
+                 QStringLiteral("2010-03-07 0945 Fastighetsbeteckning, KONTORET (2).pdf"));
         QCOMPARE(w.rig.Waiting(), QStringList());
     }
 
@@ -161,7 +162,7 @@ private slots:
         w.f.printer.outcome = print::PrintOutcome::NoDefaultPrinter;
         w.Print();
         const QString pdf = w.rig.Folder() + QStringLiteral("/2010/2010-03-07 0945 "
-                                                            "Fastighetsbeteckning.pdf");
+                                                            "Fastighetsbeteckning, KONTORET.pdf");
         QVERIFY(Contents(pdf).startsWith("%PDF-"));
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         const QString message = w.f.dialogs.printProblems[0];
@@ -187,19 +188,21 @@ private slots:
         QCOMPARE(w.f.dialogs.printProblems.size(), 1);
         const QString message = w.f.dialogs.printProblems[0];
         QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Journal())), qPrintable(message));
-        QVERIFY2(message.contains(QDir::toNativeSeparators(w.rig.Folder() + "/protokoll (2).csv")),
+        QVERIFY2(message.contains(
+                     QDir::toNativeSeparators(w.rig.Folder() + "/protokoll KONTORET (2).csv")),
                  qPrintable(message));
         QVERIFY(!Contents(w.rig.Journal()).contains("Fastighetsbeteckning.pdf"));
     }
 
-    // Another program holds the journal (a PC on the same share, a stuck network folder): the
-    // click and the start return at once and the window paints; the copy waits its turn. Were
+    // Another window of the program holds this PC's journal: the click and the start return at
+    // once and the window paints; the copy waits its turn. Were
     // the window's thread the one that waited, the copy would be done (with an error) by the time
     // the click returned.
     void windowNeverWaitsForTheFolder() {
         ArchivingWindow w;
         w.Print();
-        QLockFile held(w.rig.Folder() + QStringLiteral("/protokoll.csv.lock"));
+        QLockFile held(archive::JournalLock::PathFor(w.rig.PendingStore() + QStringLiteral("/lås"),
+                                                     w.rig.Folder()));
         QVERIFY(held.tryLock(0));
 
         w.f.Click("cmdSkrivUt");
@@ -290,7 +293,8 @@ private slots:
         ClickOk(dialog);
         w.Print();
         QCOMPARE(FilesBelow(elsewhere),
-                 (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning.pdf", "protokoll.csv"}));
+                 (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning, KONTORET.pdf",
+                              "protokoll KONTORET.csv"}));
 
         w.Restart();
         dialog = w.OpenDialog();

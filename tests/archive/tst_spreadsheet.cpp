@@ -109,7 +109,8 @@ private slots:
              QStringLiteral("--convert-to"), QStringLiteral("fods"), QStringLiteral("--outdir"),
              rig.dir.filePath(QStringLiteral("calc")), rig.Journal()});
         QVERIFY(calc.waitForFinished(120000));
-        const QByteArray fods = Contents(rig.dir.filePath(QStringLiteral("calc/protokoll.fods")));
+        const QByteArray fods =
+            Contents(rig.dir.filePath(QStringLiteral("calc/protokoll KONTORET.fods")));
         QVERIFY2(!fods.isEmpty(), calc.readAll().constData());
 
         const QList<QList<Cell>> rows = ReadTable(fods);
@@ -151,6 +152,10 @@ private slots:
         QVERIFY(!designation.formula);
         QVERIFY2(designation.value.contains(QStringLiteral("=HYPERLINK(")),
                  qPrintable(designation.value));
+        // The key stays text: no number, no date made of its digits.
+        for (int row : {1, 2, 3}) {
+            QCOMPARE(type(row, 14), QStringLiteral("string"));
+        }
     }
 };
 

@@ -34,6 +34,7 @@ const Source MessageSources[] = {
     {"window/KeptProtocolList.cpp", Take::OperatorTexts},
     {"window/MeasurementListDialog.cpp", Take::OperatorTexts},
     {"window/WindowMenu.cpp", Take::OperatorTexts},
+    {"window/WaitingProtocols.cpp", Take::OperatorTexts},
     {"instrument/MeasurementSurvey.h", Take::OperatorTexts},
     {"window/AboutDialog.cpp", Take::OperatorTexts},
     {"window/HelpFiles.cpp", Take::OperatorTexts},
