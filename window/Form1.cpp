@@ -95,6 +95,7 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     connect(ui_->cmdAvsluta, &QPushButton::clicked, this, &QWidget::close);
 
     menu_ = new WindowMenu(*this, session_, archive_);
+    menu_->AttachButtons(ui_->cmdAllaMatvarden, ui_->cmdMeny);
 }
 
 void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {

@@ -7,6 +7,17 @@
 
 class QWidget;
 
+// The manual's chapters that the windows open on F1; the manual's build writes a page for each
+// (kapitel/<chapter>.html) that leads to the chapter, since a browser handed a file with an
+// anchor (#chapter) drops the anchor on Windows.
+namespace ManualChapter {
+inline const QString MainWindow = QStringLiteral("huvudfonstret");
+inline const QString AllMeasurements = QStringLiteral("alla-matvarden");
+inline const QString Archive = QStringLiteral("protokollarkiv");
+inline const QString ArchiveSettings = QStringLiteral("installningar");
+inline const QString About = QStringLiteral("om-lackageprovning");
+} // namespace ManualChapter
+
 class HelpFiles {
 public:
     virtual ~HelpFiles() = default;
@@ -23,3 +34,8 @@ public:
 // then in the build tree, and give the first place that exists, else the installed place.
 QString ManualPath(const QString& programFolder);
 QString NoticesPath(const QString& programFolder);
+// The page beside the manual that opens it at the chapter.
+QString ManualChapterPath(const QString& programFolder, const QString& chapter);
+
+// F1 in the window (wherever the focus is in it) opens the manual at the chapter.
+void OpenManualOnF1(QWidget* window, HelpFiles& files, const QString& chapter);

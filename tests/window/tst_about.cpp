@@ -98,7 +98,7 @@ void TestAbout::noticesButtonOpensTheNotices() {
     Action(f, "actOm")->trigger();
     auto* button = f.form->findChild<QPushButton*>(QStringLiteral("cmdLicenser"));
     QVERIFY(button != nullptr);
-    QCOMPARE(button->text(), QStringLiteral("Licenser för ingående programvara"));
+    QCOMPARE(button->text(), QStringLiteral("&Licenser för ingående programvara"));
     button->click();
     QCOMPARE(files.opened, QStringList{NoticesPath(QCoreApplication::applicationDirPath())});
 }
@@ -116,9 +116,9 @@ void TestAbout::f1OpensTheBuiltManual() {
     designation->setFocus();
     QTest::keyClick(designation, Qt::Key_F1);
     QCOMPARE(files.opened.size(), 1);
-    // Tests run from the build tree, where the build wrote the manual.
-    const QString expected =
-        QDir::cleanPath(QStringLiteral(LACKPROV_TEST_BINARY_DIR "/manual/bruksanvisning.html"));
+    // Tests run from the build tree, where the build wrote the manual and its chapters' pages.
+    const QString expected = QDir::cleanPath(
+        QStringLiteral(LACKPROV_TEST_BINARY_DIR "/manual/kapitel/huvudfonstret.html"));
     QCOMPARE(files.opened.first(), expected);
     QVERIFY2(QFileInfo::exists(expected), qPrintable(expected));
     // F1 reaches no instrument.

@@ -257,7 +257,8 @@ void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
     auto* progress = list->findChild<QLabel*>("lblLaser");
     QTRY_COMPARE(progress->text(), QStringLiteral("Läser mätning 3 av 8"));
     QCOMPARE(ListWindow::Cell(list, 1, MeasurementListDialog::MeasTime), NumberedTimeStamp(2));
-    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), instrument::NotReadText);
+    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime),
+             MeasurementListDialog::WaitingText);
     list->findChild<QPushButton*>("cmdAvbrytLasning")->click();
     QVERIFY(list->Reading());
     w.gate.Release();
