@@ -93,6 +93,30 @@ void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
+// A window manager may leave the focus where it was at first: asked again, it gives it.
+// (A dialog counts as active with its parent by Qt's rules; the keys go to the window the window
+// system has given the focus.)
+bool Activate(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window, 2000)) {
+        // Mapped while the window manager was busy with an earlier window: mapped again.
+        window->hide();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window)) {
+            qWarning() << "never shown:" << window;
+            return false;
+        }
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        window->raise();
+        window->activateWindow();
+        if (QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 2000)) {
+            return true;
+        }
+    }
+    qWarning() << "active instead:" << QApplication::activeWindow();
+    return false;
+}
+
 QMenu* OpenPopup() {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
@@ -140,6 +164,7 @@ private slots:
 void TestWaysIn::visibleControlsBesideThePropertyBox() {
     WindowFixture f;
     f.form->show();
+    QVERIFY(Activate(f.form.get()));
     auto* all = f.Control<QPushButton>("cmdAllaMatvarden");
     auto* menu = f.Control<QPushButton>("cmdMeny");
     QVERIFY(all != nullptr && menu != nullptr);
@@ -203,7 +228,7 @@ void TestWaysIn::eachWindowOpens() {
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(Qt::Key, letter);
     ConnectedWindow w;
-    QVERIFY(QTest::qWaitForWindowActive(w.f.form.get()));
+    QVERIFY(Activate(w.f.form.get()));
     // The focus in a text box, as at start and as while typing.
     auto* box = w.f.Control<QLineEdit>("txtDia");
     box->setFocus();
@@ -277,8 +302,7 @@ void TestWaysIn::f1OpensEachWindowsChapter() {
         window = w.Open(className);
         QVERIFY(window != nullptr);
     }
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(Activate(window));
     Press(window, Qt::Key_F1);
     const QString page = ChapterPage(chapter);
     QTRY_COMPARE(w.files.opened, QStringList{page});

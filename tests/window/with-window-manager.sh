@@ -11,6 +11,8 @@ while [ $tries -lt 50 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | 
     sleep 0.1
     tries=$((tries + 1))
 done
+# and has settled in (openbox reads its configuration after it has taken the screen).
+sleep 0.5
 "$@"
 status=$?
 kill "$wm_pid" 2>/dev/null
