@@ -29,12 +29,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
     -DLACKPROV_WITH_SERIALPORT=OFF -DLACKPROV_WITH_TESTS=OFF \
     -DLACKPROV_NEXT_PATCH_VERSION="${LACKPROV_NEXT_PATCH_VERSION:-OFF}" >&2
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target lackprov >&2
-# The manual, where the build has it (written with python3 alone, so the cross build makes it).
-targets=$(cmake --build "$BUILD_DIR" --target help)
-if grep -qx 'lackprov_manual:.*' <<<"$targets"; then
-    cmake --build "$BUILD_DIR" --target lackprov_manual >&2
-fi
+# The program and its manual (written with python3 alone, so the cross build makes it too); a
+# setup program without the manual would leave F1 and the Start menu with nothing to open.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target lackprov lackprov_manual >&2
+[ -f "$BUILD_DIR/manual/bruksanvisning.html" ] ||
+    { echo "the build made no manual: $BUILD_DIR/manual/bruksanvisning.html" >&2; exit 1; }
 
 dist="$ROOT/$BUILD_DIR/dist"
 rm -rf "$dist"
@@ -109,9 +108,8 @@ printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dist
 # The program's own icon (drawn by the project's CMake) for the Start-menu entry and the uninstall
 # entry.
 cp "$BUILD_DIR/windows/lackprov.ico" "$dist/"
-if [ -f "$BUILD_DIR/manual/bruksanvisning.html" ]; then
-    cp -r "$BUILD_DIR/manual" "$dist/bruksanvisning"
-fi
+# The manual with its pictures and the pages that open it at a chapter (F1 in each window).
+cp -r "$BUILD_DIR/manual" "$dist/bruksanvisning"
 
 if [ -n "${LACKPROV_LEAVE_OUT:-}" ]; then
     rm "$dist/$LACKPROV_LEAVE_OUT"

@@ -245,12 +245,12 @@ grep -q '^not covered: stray.dll: no notice covers it$' "$work/broken.txt" ||
     fail "the licence check does not name a DLL without notice"
 rm -rf "$work/broken"
 
-# The manual, when the build made one, with its Start-menu entry.
+# The manual, always, with its Start-menu entry and the page F1 in the main window opens.
 manual_entry="$(dirname "$shortcut")/Läckageprovning – bruksanvisning.lnk"
-if [ -f "$BUILD_DIR/manual/bruksanvisning.html" ]; then
-    [ -f "$installed/bruksanvisning/bruksanvisning.html" ] || fail "the manual is not installed"
-    [ -f "$manual_entry" ] || fail "no Start-menu entry for the manual"
-fi
+[ -f "$installed/bruksanvisning/bruksanvisning.html" ] || fail "the manual is not installed"
+[ -f "$installed/bruksanvisning/kapitel/huvudfonstret.html" ] ||
+    fail "the manual's page for the main window's chapter is not installed"
+[ -f "$manual_entry" ] || fail "no Start-menu entry for the manual"
 
 if [ -n "${LACKPROV_SIGN_PKCS12:-}" ]; then
     echo "== windows setup check: signatures" >&2
@@ -397,6 +397,28 @@ for _ in $(seq 50); do
     xdotool search --onlyvisible --name '^Skriv ut$' >/dev/null || break
     sleep 0.1
 done
+echo "== windows setup check: F1 opens the manual" >&2
+# The prefix's browser is replaced by a command that writes down what it was asked to open.
+opened=$work/opened.txt
+wine reg add 'HKCR\.html' /ve /d lackprov.check.html /f >/dev/null 2>&1
+wine reg add 'HKCR\lackprov.check.html\shell\open\command' /ve \
+    /d "cmd.exe /c echo %1> \"$(winepath -w "$opened" | tr -d '\r')\"" /f >/dev/null 2>&1
+main_window=$(xdotool search --onlyvisible --name "Läckage & provtryckningsaggregat" | head -n 1)
+xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+xdotool key F1
+for _ in $(seq 100); do [ -s "$opened" ] && break; sleep 0.1; done
+[ -s "$opened" ] || fail "F1 opened nothing"
+opened_page=$(tr -d '\r"' <"$opened" | sed 's/ *$//')
+echo "F1 opened: $opened_page" >&2
+# cmd writes in the console's code page: the ä is matched as any bytes.
+LC_ALL=C grep -aqix 'C:\\Program Files\\L.*ckageprovning\\bruksanvisning\\kapitel\\huvudfonstret\.html' \
+    <<<"$opened_page" ||
+    fail "F1 opened '$opened_page', not the installed manual's page for the main window"
+grep -q 'bruksanvisning.html#huvudfonstret' "$installed/bruksanvisning/kapitel/huvudfonstret.html" ||
+    fail "the page F1 opens does not lead to the main window's chapter"
+grep -q 'id="huvudfonstret"' "$installed/bruksanvisning/bruksanvisning.html" ||
+    fail "the installed manual has no chapter huvudfonstret"
+
 # The operator's data, which no setup or uninstall may touch: the settings the program wrote and
 # the kept copy with its journal.
 documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"
