@@ -353,6 +353,12 @@ void ArchiveDialog::ShowCount() {
         text += QStringLiteral(" Protokollen som sparades tidigare ligger kvar i %1.")
                     .arg(QDir::toNativeSeparators(movedFrom_));
     }
+    // The marked protocol's PDF that is gone, also for those who do not see the list.
+    const int row = loader_ == nullptr && shown > 0 ? CurrentRow() : -1;
+    if (row >= 0 && !list_->EntryAt(row).pdfFile.isEmpty() && list_->PdfMissingAt(row)) {
+        text += QStringLiteral(" PDF-filen för det markerade protokollet finns inte längre: ") +
+                QDir::toNativeSeparators(list_->PdfPathAt(row));
+    }
     Say(status_, text);
 }
 
@@ -373,13 +379,7 @@ int ArchiveDialog::CurrentRow() const {
 }
 
 void ArchiveDialog::TellAboutCurrent() {
-    const int row = CurrentRow();
-    if (row >= 0 && !list_->EntryAt(row).pdfFile.isEmpty() && list_->PdfMissingAt(row)) {
-        Say(status_, QStringLiteral("PDF-filen för det markerade protokollet finns inte längre: ") +
-                         QDir::toNativeSeparators(list_->PdfPathAt(row)));
-    } else if (loader_ == nullptr) {
-        ShowCount();
-    }
+    ShowCount();
 }
 
 void ArchiveDialog::OpenProtocol() {
