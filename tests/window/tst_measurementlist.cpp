@@ -197,6 +197,16 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
     w.Click("cmdRight");
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 6"));
     QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(6));
+
+    // Opened again, the list starts at the measurement the window shows.
+    list = w.OpenList();
+    QVERIFY(list);
+    QCOMPARE(ListWindow::Table(list)->currentRow(), 5);
+    QCOMPARE(ListWindow::Table(list)->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(ListWindow::Table(list)->selectionModel()->selectedRows().first().row(), 5);
+    QTRY_VERIFY(!list->Reading());
+    QTest::keyClick(ListWindow::Table(list), Qt::Key_Escape);
+    QTRY_VERIFY(!list);
 }
 
 void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
@@ -233,6 +243,10 @@ void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
     QTest::keyClick(ListWindow::Table(list), Qt::Key_Return);
     QVERIFY(list && list->isVisible());
     QCOMPARE(TraceLines(w.trace), QStringList());
+    // It says why.
+    QCOMPARE(list->findChild<QLabel*>("lblLaser")->text(),
+             QStringLiteral("Mätning 11 kan inte visas: instrumentet kan bara välja mätning 1 "
+                            "till 10."));
     QTest::keyClick(ListWindow::Table(list), Qt::Key_Escape);
     QTRY_VERIFY(!list);
     QCOMPARE(TraceLines(w.trace), QStringList());
