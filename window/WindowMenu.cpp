@@ -55,10 +55,10 @@ WindowMenu::WindowMenu(Form1& form, instrument::InstrumentSession& session,
         Add(ArchiveText, QStringLiteral("actProtokollarkiv"), QKeySequence(Qt::CTRL | Qt::Key_J),
             [this] { ShowArchive(); });
     }
-    Add(AboutText, QStringLiteral("actOm"), QKeySequence(Qt::CTRL | Qt::Key_I),
-        [this] { ShowAbout(); });
     Add(ManualText, QStringLiteral("actBruksanvisning"), QKeySequence(Qt::Key_F1),
         [this] { ShowManual(); });
+    Add(AboutText, QStringLiteral("actOm"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        [this] { ShowAbout(); });
     // The text boxes keep their own context menus; the window's background shows these entries.
     form_.setContextMenuPolicy(Qt::ActionsContextMenu);
     form_.installEventFilter(this);

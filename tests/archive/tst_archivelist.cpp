@@ -174,8 +174,10 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
     QTest::keyClicks(search, QStringLiteral("Storgatan"));
     QCOMPARE(Column(model, KeptProtocolList::Fastighet),
              QStringList({"Kv. Eken 4", "Storgatan 15", "Storgatan 1"}));
-    QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
-             QStringLiteral("3 av 4 sparade protokoll"));
+    // (The first row marked is Eken's, whose PDF is gone: the line says that too.)
+    QVERIFY(dialog->findChild<QLabel*>("lblArkivStatus")
+                ->text()
+                .startsWith(QStringLiteral("3 av 4 sparade protokoll ")));
     QTest::keyClicks(search, QStringLiteral(" 15"));
     QCOMPARE(Column(model, KeptProtocolList::Fastighet), QStringList({"Storgatan 15"}));
     search->clear();

@@ -8,13 +8,13 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDate>
-#include <QPointer>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
