@@ -218,6 +218,17 @@ qt_source=$(dpkg-query -W -f='qt6-base=${source:Version}' qt6-base-dev)
 grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$licences/LGPL-3.0.txt" || fail "no LGPL in licenser"
 grep -q '^ *GNU GENERAL PUBLIC LICENSE' "$licences/GPL-3.0.txt" || fail "no GPL in licenser"
 grep -q "apt-get source $qt_source" "$licences/Qt.txt" || fail "Qt's notice does not name $qt_source"
+# The exact source of the Qt DLLs, published beside the setup program, named by Qt's notice.
+qt_archive="lackprov-$version-qt-source.tar"
+grep -q "The file $qt_archive holds the exact source" "$licences/Qt.txt" ||
+    fail "Qt's notice does not name $qt_archive"
+tar -tf "$BUILD_DIR/$qt_archive" | grep -q '^qt6-base/.*\.dsc$' ||
+    fail "$qt_archive beside the setup program holds no source package"
+tar -tf "$BUILD_DIR/$qt_archive" | grep -qx 'bygge/qt-build.txt' ||
+    fail "$qt_archive does not say how Qt was built"
+# Qt's Swedish translations, shipped, are covered by their own package's notice.
+grep -q 'translations\\qt_sv.qm -> qt6-translations-l10n.txt' "$licences/"*.txt ||
+    fail "no notice covers translations\\qt_sv.qm"
 grep -q -- '-DFEATURE_testlib=OFF' "$licences/Qt.txt" || fail "Qt's notice lacks its build options"
 for component in zlib pcre2 harfbuzz-ng libpng unicode-character-database; do
     grep -q "($component) ==" "$licences/Qt-tredjepartskod.txt" ||
