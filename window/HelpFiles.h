@@ -14,7 +14,6 @@ namespace ManualChapter {
 inline const QString MainWindow = QStringLiteral("huvudfonstret");
 inline const QString AllMeasurements = QStringLiteral("alla-matvarden");
 inline const QString Archive = QStringLiteral("protokollarkiv");
-inline const QString ArchiveSettings = QStringLiteral("installningar");
 inline const QString About = QStringLiteral("om-lackageprovning");
 } // namespace ManualChapter
 
