@@ -250,8 +250,8 @@ void TestManual::builtPageIsWhole() {
     const QRegularExpression picture(QStringLiteral("<img[^>]*\\ssrc=\"([^\"]+)\""));
     // The suites that take the pictures of the real windows, so every test run renews them.
     QString takers;
-    for (const char* suite : {"/tests/window/tst_manualpictures.cpp",
-                              "/tests/archive/tst_archivelist.cpp"}) {
+    for (const char* suite :
+         {"/tests/window/tst_manualpictures.cpp", "/tests/archive/tst_archivelist.cpp"}) {
         takers += ReadText(SourceDir() + QString::fromLatin1(suite));
     }
     int pictures = 0;
