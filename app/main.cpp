@@ -77,11 +77,11 @@ int main(int argc, char* argv[]) {
 
     Form1 window(link, platform, printer, dialogs, &archive);
     DesktopHelpFiles helpFiles;
-    window.SetProgramFacts({linkChoice.description}, helpFiles);
     QObject::connect(&window, &Form1::Exited, &app, &QCoreApplication::quit);
-    // Qt's own Swedish texts (its dialogs) and the protocols an earlier run left aside wait until
-    // the window is on the screen.
-    new AfterFirstPaint(window, [&window, &qtCatalogue] {
+    // What the About window tells, Qt's own Swedish texts (its dialogs) and the protocols an
+    // earlier run left aside wait until the window is on the screen.
+    new AfterFirstPaint(window, [&window, &qtCatalogue, &linkChoice, &helpFiles] {
+        window.SetProgramFacts({linkChoice.describe()}, helpFiles);
         if (qtCatalogue.load(QLocale(QLocale::Swedish, QLocale::Sweden), QStringLiteral("qt"),
                              QStringLiteral("_"),
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
