@@ -284,6 +284,10 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     resize(size);
 }
 
+bool ArchiveDialog::ShowingSettings() const {
+    return tabs_->currentIndex() == 1;
+}
+
 void ArchiveDialog::LoadJournal(const QString& archiveFolder) {
     const QString journalPath = QDir(archiveFolder).filePath(archive::JournalFileName);
     loaded_ = std::make_unique<KeptProtocolList::Contents>();

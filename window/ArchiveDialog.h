@@ -35,6 +35,8 @@ public:
 
     ~ArchiveDialog() override;
 
+    // Whether the settings are the part shown, not the list.
+    bool ShowingSettings() const;
     // Whether the journal has been read and the list shows it.
     bool Loaded() const { return loader_ == nullptr; }
 

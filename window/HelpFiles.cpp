@@ -58,13 +58,19 @@ QString ManualChapterPath(const QString& programFolder, const QString& chapter) 
 }
 
 void OpenManualOnF1(QWidget* window, HelpFiles& files, const QString& chapter) {
+    OpenManualOnF1(window, files, [chapter] { return chapter; });
+}
+
+void OpenManualOnF1(QWidget* window, HelpFiles& files, std::function<QString()> chapter) {
     auto* help = new QAction(window);
     help->setObjectName(QStringLiteral("actHjalp"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     help->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(help, &QAction::triggered, window, [window, &files, chapter] {
-        files.Open(window, ManualChapterPath(QCoreApplication::applicationDirPath(), chapter));
-    });
+    QObject::connect(
+        help, &QAction::triggered, window, [window, &files, chapter = std::move(chapter)] {
+            files.Open(window,
+                       ManualChapterPath(QCoreApplication::applicationDirPath(), chapter()));
+        });
     window->addAction(help);
 }
 

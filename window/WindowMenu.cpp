@@ -254,7 +254,9 @@ void WindowMenu::ShowArchive() {
     }
     auto* dialog = new ArchiveDialog(archive_->Settings(), *opener_, &form_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    OpenManualOnF1(dialog, *helpFiles_, ManualChapter::Archive);
+    OpenManualOnF1(dialog, *helpFiles_, [dialog] {
+        return dialog->ShowingSettings() ? ManualChapter::ArchiveSettings : ManualChapter::Archive;
+    });
     dialog->open();
 }
 

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -287,6 +288,9 @@ void TestWaysIn::f1OpensEachWindowsChapter_data() {
                                     << "MeasurementListDialog" << ManualChapter::AllMeasurements;
     QTest::newRow("Protokollarkiv") << "actProtokollarkiv"
                                     << "ArchiveDialog" << ManualChapter::Archive;
+    QTest::newRow("Protokollarkiv, Inställningar")
+        << "actProtokollarkiv"
+        << "ArchiveDialog" << ManualChapter::ArchiveSettings;
     QTest::newRow("Om") << "actOm"
                         << "AboutDialog" << ManualChapter::About;
 }
@@ -301,6 +305,9 @@ void TestWaysIn::f1OpensEachWindowsChapter() {
         w.f.form->findChild<QAction*>(entry)->trigger();
         window = w.Open(className);
         QVERIFY(window != nullptr);
+        if (chapter == ManualChapter::ArchiveSettings) {
+            window->findChild<QTabWidget*>(QStringLiteral("tabArkiv"))->setCurrentIndex(1);
+        }
     }
     QVERIFY(Activate(window));
     Press(window, Qt::Key_F1);
