@@ -182,13 +182,13 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     listLayout->addLayout(searchRow);
     listLayout->addWidget(table_, 1);
     listLayout->addLayout(protocolButtons);
-    tabs_->addTab(listPage, QStringLiteral("Sparade &protokoll"));
+    tabs_->addTab(listPage, QStringLiteral("Sparade p&rotokoll"));
 
     // --- the settings: a part of their own, saved by their own button -------------------------
     auto* settingsPage = new QWidget(tabs_);
     settingsPage->setObjectName(QStringLiteral("pageInstallningar"));
     keepCopies_ =
-        new QCheckBox(QStringLiteral("Spara en &PDF-kopia av varje protokoll"), settingsPage);
+        new QCheckBox(QStringLiteral("Spara en PDF-&kopia av varje protokoll"), settingsPage);
     keepCopies_->setObjectName(QStringLiteral("chkKeepCopies"));
     keepCopies_->setAccessibleName(WithoutMnemonic(keepCopies_->text()));
     keepCopies_->setChecked(settings_.KeepCopies());
@@ -200,7 +200,7 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     folder_->setMinimumWidth(240);
     folderLabel->setBuddy(folder_);
     auto* choose = Button(QStringLiteral("&Välj…"), "cmdChooseFolder", settingsPage);
-    auto* open = Button(QStringLiteral("Öppna &mappen"), "cmdOpenFolder", settingsPage);
+    auto* open = Button(QStringLiteral("Öppna m&appen"), "cmdOpenFolder", settingsPage);
 
     auto* note = new QLabel(
         QStringLiteral("Kopiorna och journalen sparas i mappen, en undermapp per år. Ligger "
@@ -243,7 +243,9 @@ ArchiveDialog::ArchiveDialog(archive::ArchiveSettings& settings, FileOpener& ope
     layout->addWidget(tabs_, 1);
     layout->addWidget(buttons);
 
-    // Enter is handled by keyPressEvent: no button takes it for the whole window.
+    // Each letter (Alt+letter) is used once among what shows together: the list's part or the
+    // settings', with the tabs. Enter is handled by keyPressEvent: no button takes it for the
+    // whole window.
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
     }

@@ -16,13 +16,16 @@
 
 #include "ProtocolArchive.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +163,7 @@ private slots:
     void f1OpensEachWindowsChapter_data();
     void f1OpensEachWindowsChapter();
     void accessibleNamesHoldNoAmpersand();
+    void eachLetterOnceInWhatShowsTogether();
 };
 
 void TestWaysIn::visibleControlsBesideThePropertyBox() {
@@ -352,6 +356,71 @@ void TestWaysIn::accessibleNamesHoldNoAmpersand() {
     const QStringList withAmpersand =
         names.filter(QRegularExpression(QStringLiteral(": .*&[^ &]")));
     QVERIFY2(withAmpersand.isEmpty(), qPrintable(withAmpersand.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+// The Alt+letter of every visible caption in the window: "&x" marks x.
+QStringList Mnemonics(QWidget* window) {
+    QStringList letters;
+    const auto add = [&letters](const QString& text, const QString& owner) {
+        const int at = text.indexOf(QRegularExpression(QStringLiteral("&[^ &]")));
+        if (at >= 0) {
+            letters << text.mid(at + 1, 1).toLower() + QStringLiteral(" (") + owner +
+                           QLatin1Char(')');
+        }
+    };
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != window) {
+            continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            add(button->text(), button->objectName());
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) {
+            add(label->text(), label->objectName());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                add(tabs->tabText(i), QStringLiteral("tab"));
+            }
+        }
+    }
+    return letters;
+}
+
+QStringList Doubled(const QStringList& letters) {
+    QStringList doubled;
+    for (const QString& letter : letters) {
+        if (letters.filter(QRegularExpression(QLatin1Char('^') + letter.left(1) + QLatin1Char(' ')))
+                .size() > 1) {
+            doubled << letter;
+        }
+    }
+    return doubled;
+}
+
+} // namespace
+
+void TestWaysIn::eachLetterOnceInWhatShowsTogether() {
+    ConnectedWindow w;
+    QStringList doubled = Doubled(Mnemonics(w.f.form.get()));
+    QVERIFY(Mnemonics(w.f.form.get()).size() >= 2);
+    for (const char* entry : {"actAllaMatvarden", "actProtokollarkiv", "actOm"}) {
+        w.f.form->findChild<QAction*>(QString::fromLatin1(entry))->trigger();
+    }
+    for (const char* className : {"MeasurementListDialog", "ArchiveDialog", "AboutDialog"}) {
+        QDialog* dialog = w.Open(QString::fromLatin1(className));
+        QVERIFY2(dialog != nullptr, className);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        if (auto* tabs = dialog->findChild<QTabWidget*>()) {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                doubled << Doubled(Mnemonics(dialog));
+            }
+        } else {
+            doubled << Doubled(Mnemonics(dialog));
+        }
+    }
+    QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestWaysIn)
