@@ -362,8 +362,7 @@ void ArchiveDialog::ShowCount() {
     // The marked protocol's PDF that is gone, also for those who do not see the list.
     const int row = loader_ == nullptr && shown > 0 ? CurrentRow() : -1;
     if (row >= 0 && !list_->EntryAt(row).pdfFile.isEmpty() && list_->PdfMissingAt(row)) {
-        text += QStringLiteral(" PDF-filen för det markerade protokollet finns inte längre: ") +
-                QDir::toNativeSeparators(list_->PdfPathAt(row));
+        text += QStringLiteral(" PDF-filen för det markerade protokollet finns inte längre.");
     }
     Say(status_, text);
 }

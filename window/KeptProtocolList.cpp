@@ -37,7 +37,9 @@ bool KeptProtocolList::PrintedOnPaper(const archive::JournalEntry& entry) {
 }
 
 bool KeptProtocolList::NotPrintedOnPaper(const archive::JournalEntry& entry) {
-    return !entry.utskrift.isEmpty() && !PrintedOnPaper(entry);
+    // As the print handler writes them; anything else is shown as it stands, neither way.
+    return entry.utskrift.startsWith(QStringLiteral("ingen skrivare")) ||
+           entry.utskrift.startsWith(QStringLiteral("utskriften kunde inte"));
 }
 
 KeptProtocolList::Contents KeptProtocolList::Prepare(std::vector<archive::JournalEntry> entries,

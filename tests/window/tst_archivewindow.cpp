@@ -119,6 +119,7 @@ private slots:
     void countsInSwedish_data();
     void countsInSwedish();
     void paperOutcomeShownAndFiltered();
+    void paperOfAnotherHandIsShownAsItStands();
     void columnsSortByClicking();
     void enterOpensOnlyFromTheList();
     void gonePdfSaidInItsRowAndToAScreenReader();
@@ -172,6 +173,15 @@ void TestArchiveWindow::paperOutcomeShownAndFiltered() {
     QCOMPARE(w.Column(KeptProtocolList::Fastighet), QStringList({"Lillgatan 2"}));
     w.Control<QLineEdit>("txtSok")->clear();
     QCOMPARE(w.Column(KeptProtocolList::Fastighet).size(), 3);
+}
+
+void TestArchiveWindow::paperOfAnotherHandIsShownAsItStands() {
+    ArchiveWindow w;
+    w.Write(w.Folder(), Row("2026-11-01 10:00", "Storgatan 1", "2,5", "skrivaren på kontoret", ""));
+    QVERIFY(w.Open());
+    QCOMPARE(w.Column(KeptProtocolList::Paper), QStringList({"Skrivaren på kontoret"}));
+    w.Control<QCheckBox>("chkEjUtskrivna")->click();
+    QCOMPARE(w.Column(KeptProtocolList::Paper), QStringList());
 }
 
 void TestArchiveWindow::columnsSortByClicking() {
@@ -264,9 +274,9 @@ void TestArchiveWindow::gonePdfSaidInItsRowAndToAScreenReader() {
     }
     // Marking the row says it in the status line, whose accessible name follows.
     table->selectRow(0);
-    QVERIFY2(w.Status().startsWith(QStringLiteral("3 sparade protokoll PDF-filen för det markerade "
-                                                  "protokollet finns inte längre: ")),
-             qPrintable(w.Status()));
+    QCOMPARE(w.Status(),
+             QStringLiteral("3 sparade protokoll PDF-filen för det markerade protokollet "
+                            "finns inte längre."));
     QCOMPARE(w.Control<QLabel>("lblArkivStatus")->accessibleName(), w.Status());
     table->selectRow(2);
     QCOMPARE(w.Status(), QStringLiteral("3 sparade protokoll"));
