@@ -4,7 +4,9 @@
 # directory, the installed program started on a virtual display and clicked through connect, next
 # measurement and print; the next version installed over it while it runs, then closed; the new
 # version started; a silent uninstall. Checked: lackprov.exe's icon, version information and
-# manifest (read with pefile), the licences installed with it (every DLL covered by a notice),
+# manifest (read with pefile), the licences installed with it (every DLL and translation covered
+# by a notice; Qt's exact source in lackprov-<version>-qt-source.tar beside the setup program, as
+# Qt's notice says), the manual with its Start-menu entry and F1 in the program opening it,
 # the signatures when a certificate is given, the setup's note on the missing driver, what the
 # instrument received (its trace), the measurement the window shows, the protocol that reached a
 # private CUPS queue, that the upgrade waits for the open program and then leaves exactly the new
