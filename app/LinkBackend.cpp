@@ -23,15 +23,19 @@ QString DescribeLibrary(const VendorD2xx& vendor) {
 LinkChoice ChooseLink() {
     std::unique_ptr<VendorD2xx> vendor = VendorD2xx::Load();
     if (vendor->Loaded()) {
-        QString description = DescribeLibrary(*vendor);
-        return {std::move(vendor), description};
+        const VendorD2xx* loaded = vendor.get();
+        return {std::move(vendor), [loaded] { return DescribeLibrary(*loaded); }};
     }
 #if LACKPROV_WITH_SERIALPORT
-    return {MakeSerialD2xx(), QStringLiteral("Systemets serieport för FTDI-enheter (utan FTDI:s "
-                                             "drivrutin %1)")
-                                  .arg(LibraryFile)};
+    return {MakeSerialD2xx(), [] {
+                return QStringLiteral("Systemets serieport för FTDI-enheter (utan FTDI:s "
+                                      "drivrutin %1)")
+                    .arg(LibraryFile);
+            }};
 #else
-    return {std::move(vendor),
-            QStringLiteral("Ingen: FTDI:s drivrutin (%1) hittades inte").arg(LibraryFile)};
+    return {
+        std::move(vendor), [] {
+            return QStringLiteral("Ingen: FTDI:s drivrutin (%1) hittades inte").arg(LibraryFile);
+        }};
 #endif
 }

@@ -6,12 +6,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct LinkChoice {
     std::unique_ptr<D2xx> d2xx;
-    // What was found, in the operator's words, for the About window and a call to support.
-    QString description;
+    // What was found, in the operator's words, for the About window and a call to support; asked
+    // for once the window is up (it may ask the library for its version). Valid while d2xx lives.
+    std::function<QString()> describe;
 };
 
 // The FTDI D2XX library when it loads; otherwise the system's serial ports of FTDI devices, or, in

@@ -83,6 +83,34 @@ def main():
     with open(out + ".part", "w", encoding="utf-8") as f:
         f.write(page)
     os.replace(out + ".part", out)
+    write_chapter_pages(body, args.out_dir)
+
+
+CHAPTER = """<!DOCTYPE html>
+<html lang="sv">
+<head>
+<meta charset="utf-8">
+<title>{title}</title>
+<meta http-equiv="refresh" content="0; url=../bruksanvisning.html#{anchor}">
+</head>
+<body>
+<p><a href="../bruksanvisning.html#{anchor}">{title}</a></p>
+</body>
+</html>
+"""
+
+
+def write_chapter_pages(body, out_dir):
+    """One small page per chapter, kapitel/<anchor>.html, that leads into the manual at the
+    chapter: the program opens these on F1, since a file handed to a browser with an anchor loses
+    the anchor on Windows."""
+    folder = os.path.join(out_dir, "kapitel")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for anchor, heading in re.findall(r'<h[1-3] id="([^"]+)"[^>]*>(.*?)</h[1-3]>', body, re.S):
+        title = html.escape(html.unescape(re.sub(r"<[^>]+>", "", heading)))
+        with open(os.path.join(folder, anchor + ".html"), "w", encoding="utf-8") as f:
+            f.write(CHAPTER.format(title="Bruksanvisning: " + title, anchor=anchor))
 
 
 if __name__ == "__main__":

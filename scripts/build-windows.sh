@@ -2,7 +2,9 @@
 # The Windows setup program, built on Linux: Qt for Windows (scripts/windows-qt.sh, cached),
 # lackprov.exe cross-compiled against it, deployed into one folder with the DLLs and plugins it
 # loads, the licences of all of it and the operator's manual, and packed by NSIS into a setup
-# program. Prints the setup program's path on stdout.
+# program; beside it, Qt's exact source with the scripts that built it
+# (lackprov-<version>-qt-source.tar), which each release publishes with the setup program, as the
+# licence folder says. Prints the setup program's path on stdout.
 #   scripts/build-windows.sh [build-dir]        (default: build-windows)
 # Signing: with LACKPROV_SIGN_PKCS12 (a PKCS#12 file) and LACKPROV_SIGN_PASSWORD_FILE (a file that
 # holds its password), lackprov.exe, the uninstaller and the setup program are signed
@@ -29,12 +31,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$multiarch/cmake" \
     -DLACKPROV_WITH_SERIALPORT=OFF -DLACKPROV_WITH_TESTS=OFF \
     -DLACKPROV_NEXT_PATCH_VERSION="${LACKPROV_NEXT_PATCH_VERSION:-OFF}" >&2
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target lackprov >&2
-# The manual, where the build has it (written with python3 alone, so the cross build makes it).
-targets=$(cmake --build "$BUILD_DIR" --target help)
-if grep -qx 'lackprov_manual:.*' <<<"$targets"; then
-    cmake --build "$BUILD_DIR" --target lackprov_manual >&2
-fi
+# The program and its manual (written with python3 alone, so the cross build makes it too); a
+# setup program without the manual would leave F1 and the Start menu with nothing to open.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target lackprov lackprov_manual >&2
+[ -f "$BUILD_DIR/manual/bruksanvisning.html" ] ||
+    { echo "the build made no manual: $BUILD_DIR/manual/bruksanvisning.html" >&2; exit 1; }
 
 dist="$ROOT/$BUILD_DIR/dist"
 rm -rf "$dist"
@@ -100,8 +101,11 @@ fi
 # Qt's own Swedish texts (dialog buttons, print dialog), from the host Qt of the same version.
 mkdir -p "$dist/translations"
 for catalogue in qt_sv.qm qtbase_sv.qm; do
-    [ -f "/usr/share/qt6/translations/$catalogue" ] &&
+    if [ -f "/usr/share/qt6/translations/$catalogue" ]; then
         cp "/usr/share/qt6/translations/$catalogue" "$dist/translations/"
+        printf '%s\t%s\n' "translations/$catalogue" "/usr/share/qt6/translations/$catalogue" \
+            >>"$deployed_from"
+    fi
 done
 # Qt's paths start at the program's folder, wherever it is installed.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dist/qt.conf"
@@ -109,9 +113,8 @@ printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dist
 # The program's own icon (drawn by the project's CMake) for the Start-menu entry and the uninstall
 # entry.
 cp "$BUILD_DIR/windows/lackprov.ico" "$dist/"
-if [ -f "$BUILD_DIR/manual/bruksanvisning.html" ]; then
-    cp -r "$BUILD_DIR/manual" "$dist/bruksanvisning"
-fi
+# The manual with its pictures and the pages that open it at a chapter (F1 in each window).
+cp -r "$BUILD_DIR/manual" "$dist/bruksanvisning"
 
 if [ -n "${LACKPROV_LEAVE_OUT:-}" ]; then
     rm "$dist/$LACKPROV_LEAVE_OUT"
@@ -143,8 +146,34 @@ qt_build_info() {
     echo "The toolchain file mingw-w64-x86_64-qt.cmake:"
     sed 's/^/  /' "$ROOT/packaging/windows/mingw-w64-x86_64-qt.cmake"
 }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
+
+# Qt's exact source and how it was built, as one file that each release publishes beside its setup
+# program (Debian's archive drops superseded versions, so it is kept here, with the release).
+qt_source_archive="lackprov-$version-qt-source.tar"
+qt_source_files() {
+    local debian_version work
+    debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+    work=$(mktemp -d)
+    mkdir -p "$work/qt6-base" "$work/bygge"
+    if ! apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $debian_version"; then
+        add_source_entries
+    fi
+    (cd "$work/qt6-base" && apt-get source -q --download-only "qt6-base=$debian_version" >&2)
+    cp "$ROOT/scripts/windows-qt.sh" "$ROOT/scripts/windows-qt-lib.sh" "$ROOT/scripts/lib.sh" \
+        "$ROOT/packaging/windows/mingw-w64-x86_64-qt.cmake" "$work/bygge/"
+    qt_build_info >"$work/bygge/qt-build.txt"
+    tar -cf "$ROOT/$BUILD_DIR/$qt_source_archive.part" -C "$work" qt6-base bygge
+    mv "$ROOT/$BUILD_DIR/$qt_source_archive.part" "$ROOT/$BUILD_DIR/$qt_source_archive"
+    rm -rf "$work"
+}
+
 echo "== windows setup: licences" >&2
-qt_build_info >"$BUILD_DIR/qt-build.txt"
+{
+    qt_build_info
+    echo "Source archive: $qt_source_archive"
+} >"$BUILD_DIR/qt-build.txt"
+[ -f "$BUILD_DIR/$qt_source_archive" ] || qt_source_files
 /usr/bin/python3 "$ROOT/scripts/windows-licences.py" write "$dist" "$deployed_from" "$qt" \
     "$qt_notices" "$BUILD_DIR/qt-build.txt" "$ROOT/LICENSE"
 if ! coverage=$(/usr/bin/python3 "$ROOT/scripts/windows-licences.py" check "$dist"); then
@@ -159,7 +188,6 @@ files="$ROOT/$BUILD_DIR/uninstall-files.nsh"
     find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|RMDir "$INSTDIR\\&"|'
 }) >"$files"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 setup="$ROOT/$BUILD_DIR/lackprov-setup-$version.exe"
 echo "== windows setup: makensis" >&2
 makensis -V2 -INPUTCHARSET UTF8 -DNSH="$ROOT/$BUILD_DIR/windows/lackprov.nsh" -DDIST="$dist" \

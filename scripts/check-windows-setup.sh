@@ -4,7 +4,9 @@
 # directory, the installed program started on a virtual display and clicked through connect, next
 # measurement and print; the next version installed over it while it runs, then closed; the new
 # version started; a silent uninstall. Checked: lackprov.exe's icon, version information and
-# manifest (read with pefile), the licences installed with it (every DLL covered by a notice),
+# manifest (read with pefile), the licences installed with it (every DLL and translation covered
+# by a notice; Qt's exact source in lackprov-<version>-qt-source.tar beside the setup program, as
+# Qt's notice says), the manual with its Start-menu entry and F1 in the program opening it,
 # the signatures when a certificate is given, the setup's note on the missing driver, what the
 # instrument received (its trace), the measurement the window shows, the protocol that reached a
 # private CUPS queue, that the upgrade waits for the open program and then leaves exactly the new
@@ -218,6 +220,17 @@ qt_source=$(dpkg-query -W -f='qt6-base=${source:Version}' qt6-base-dev)
 grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$licences/LGPL-3.0.txt" || fail "no LGPL in licenser"
 grep -q '^ *GNU GENERAL PUBLIC LICENSE' "$licences/GPL-3.0.txt" || fail "no GPL in licenser"
 grep -q "apt-get source $qt_source" "$licences/Qt.txt" || fail "Qt's notice does not name $qt_source"
+# The exact source of the Qt DLLs, published beside the setup program, named by Qt's notice.
+qt_archive="lackprov-$version-qt-source.tar"
+grep -q "The file $qt_archive holds the exact source" "$licences/Qt.txt" ||
+    fail "Qt's notice does not name $qt_archive"
+tar -tf "$BUILD_DIR/$qt_archive" | grep -q '^qt6-base/.*\.dsc$' ||
+    fail "$qt_archive beside the setup program holds no source package"
+tar -tf "$BUILD_DIR/$qt_archive" | grep -qx 'bygge/qt-build.txt' ||
+    fail "$qt_archive does not say how Qt was built"
+# Qt's Swedish translations, shipped, are covered by their own package's notice.
+grep -q 'translations\\qt_sv.qm -> qt6-translations-l10n.txt' "$licences/"*.txt ||
+    fail "no notice covers translations\\qt_sv.qm"
 grep -q -- '-DFEATURE_testlib=OFF' "$licences/Qt.txt" || fail "Qt's notice lacks its build options"
 for component in zlib pcre2 harfbuzz-ng libpng unicode-character-database; do
     grep -q "($component) ==" "$licences/Qt-tredjepartskod.txt" ||
@@ -245,12 +258,12 @@ grep -q '^not covered: stray.dll: no notice covers it$' "$work/broken.txt" ||
     fail "the licence check does not name a DLL without notice"
 rm -rf "$work/broken"
 
-# The manual, when the build made one, with its Start-menu entry.
+# The manual, always, with its Start-menu entry and the page F1 in the main window opens.
 manual_entry="$(dirname "$shortcut")/Läckageprovning – bruksanvisning.lnk"
-if [ -f "$BUILD_DIR/manual/bruksanvisning.html" ]; then
-    [ -f "$installed/bruksanvisning/bruksanvisning.html" ] || fail "the manual is not installed"
-    [ -f "$manual_entry" ] || fail "no Start-menu entry for the manual"
-fi
+[ -f "$installed/bruksanvisning/bruksanvisning.html" ] || fail "the manual is not installed"
+[ -f "$installed/bruksanvisning/kapitel/huvudfonstret.html" ] ||
+    fail "the manual's page for the main window's chapter is not installed"
+[ -f "$manual_entry" ] || fail "no Start-menu entry for the manual"
 
 if [ -n "${LACKPROV_SIGN_PKCS12:-}" ]; then
     echo "== windows setup check: signatures" >&2
@@ -397,6 +410,28 @@ for _ in $(seq 50); do
     xdotool search --onlyvisible --name '^Skriv ut$' >/dev/null || break
     sleep 0.1
 done
+echo "== windows setup check: F1 opens the manual" >&2
+# The prefix's browser is replaced by a command that writes down what it was asked to open.
+opened=$work/opened.txt
+wine reg add 'HKCR\.html' /ve /d lackprov.check.html /f >/dev/null 2>&1
+wine reg add 'HKCR\lackprov.check.html\shell\open\command' /ve \
+    /d "cmd.exe /c echo %1> \"$(winepath -w "$opened" | tr -d '\r')\"" /f >/dev/null 2>&1
+main_window=$(xdotool search --onlyvisible --name "Läckage & provtryckningsaggregat" | head -n 1)
+xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+xdotool key F1
+for _ in $(seq 100); do [ -s "$opened" ] && break; sleep 0.1; done
+[ -s "$opened" ] || fail "F1 opened nothing"
+opened_page=$(tr -d '\r"' <"$opened" | sed 's/ *$//')
+echo "F1 opened: $opened_page" >&2
+# cmd writes in the console's code page: the ä is matched as any bytes.
+LC_ALL=C grep -aqix 'C:\\Program Files\\L.*ckageprovning\\bruksanvisning\\kapitel\\huvudfonstret\.html' \
+    <<<"$opened_page" ||
+    fail "F1 opened '$opened_page', not the installed manual's page for the main window"
+grep -q 'bruksanvisning.html#huvudfonstret' "$installed/bruksanvisning/kapitel/huvudfonstret.html" ||
+    fail "the page F1 opens does not lead to the main window's chapter"
+grep -q 'id="huvudfonstret"' "$installed/bruksanvisning/bruksanvisning.html" ||
+    fail "the installed manual has no chapter huvudfonstret"
+
 # The operator's data, which no setup or uninstall may touch: the settings the program wrote and
 # the kept copy with its journal.
 documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"

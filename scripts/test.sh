@@ -4,7 +4,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth \
+ensure_packages "${BUILD_PACKAGES[@]}" clang-format xvfb xauth x11-utils openbox \
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils clang-14 libclang-rt-14-dev \
     libreoffice-calc-nogui python3-fusepy fuse3
 

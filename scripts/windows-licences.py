@@ -193,6 +193,11 @@ def write(dist, deployed_from, qt, notices, build_info, own_terms):
     debian_source = re.search(r"^Debian source package: (\S+) (\S+)$", build_text, re.M)
     if not debian_source:
         sys.exit("windows-licences: the build information names no Debian source package")
+    archive = re.search(r"^Source archive: (\S+)$", build_text, re.M)
+    if not archive:
+        sys.exit("windows-licences: the build information names no source archive")
+    source_archive = archive.group(1)
+    build_text = build_text[:archive.start()] + build_text[archive.end() + 1:]
 
     # Where each deployed file came from; lackprov.exe is the program's own.
     origin = {}
@@ -259,11 +264,15 @@ from a modified version of it, and run the program with them. The program's own 
 and reverse engineering the program as far as needed to debug such changes ({OWN_TERMS}).
 
 Where the exact source is published:
-- These DLLs were built from the Debian source package {debian_source.group(1)}, version
-  {debian_source.group(2)} (Debian 12 "bookworm"): Qt's release {qt_version} of qtbase with
-  Debian's changes. On a Debian system:
+- The file {source_archive} holds the exact source of these DLLs (the Debian source
+  package {debian_source.group(1)}, version {debian_source.group(2)}: Qt's release {qt_version} of
+  qtbase with Debian 12's changes) together with the scripts and options that built them. It is
+  published beside the setup program lackprov-setup-<version>.exe of every release of this
+  program that ships these DLLs, wherever that release is offered, and stays available there for
+  at least three years after that release was last offered.
+- While Debian still carries that version, the same source package is also at hand on a Debian
+  system with
     apt-get source {debian_source.group(1)}={debian_source.group(2)}
-  Debian keeps every version of its source packages published in its archive.
 - Qt's own release of that source is qtbase-everywhere-src-{qt_version}, published by the Qt
   Project: https://download.qt.io/archive/qt/{qt_version.rsplit(".", 1)[0]}/{qt_version}/submodules/
 
@@ -313,8 +322,13 @@ Third-party code compiled into these DLLs, with its notices: {QT_THIRD_PARTY}.
             components = [entry["Id"] for _, entry in shipped.get(name, [])]
             if components:
                 notices_of.append(QT_THIRD_PARTY)
-        elif name in runtime:
+        elif name in runtime and not name.lower().endswith(".qm"):
             notices_of = sorted({runtime[name]} | set(startup_notice))
+            components = []
+        elif name in runtime:
+            # Qt's translations: data, not code; their own package's notice.
+            notices_of = [runtime[name]]
+            components = []
             components = []
         else:
             continue
@@ -340,13 +354,13 @@ Each file in the program's folder and the notices that cover it:
 
 
 def program_files(folder):
-    """Every DLL and program in folder, as paths relative to it with Windows' separators, but the
-    uninstaller: the setup program writes it, and it is NSIS's own."""
+    """Every DLL, program and Qt translation in folder, as paths relative to it with Windows'
+    separators, but the uninstaller: the setup program writes it, and it is NSIS's own."""
     found = []
     for root, _, files in os.walk(folder):
         for name in files:
             relative = os.path.relpath(os.path.join(root, name), folder)
-            if name.lower().endswith((".dll", ".exe")) and relative != "uninstall.exe":
+            if name.lower().endswith((".dll", ".exe", ".qm")) and relative != "uninstall.exe":
                 found.append(windows_path(relative))
     return found
 

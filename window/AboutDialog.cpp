@@ -3,10 +3,13 @@
 #include "HelpFiles.h"
 #include "ProgramVersion.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,9 +26,11 @@ AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveFolder
             QStringLiteral("PC-program för läckage- och provtryckningsaggregatet") +
             QLatin1Char('\n') + QStringLiteral("Version %1").arg(QStringLiteral(LACKPROV_VERSION)) +
             QLatin1Char('\n') + QStringLiteral(LACKPROV_COPYRIGHT) + QStringLiteral("\n\n") +
-            QStringLiteral("Programmet använder Qt under GNU Lesser General Public License "
-                           "version 3; Qt:s bibliotek får bytas mot andra versioner. Licenserna "
-                           "för programmet och för allt det innehåller visas med knappen nedan.") +
+            QStringLiteral("Programmet använder Qt %1, © The Qt Company Ltd. och andra, under "
+                           "GNU Lesser General Public License version 3; Qt:s bibliotek får bytas "
+                           "mot andra versioner. Licenserna för programmet och för allt det "
+                           "innehåller visas med knappen nedan.")
+                .arg(QString::fromLatin1(qVersion())) +
             QStringLiteral("\n\n") +
             QStringLiteral("Anslutning till instrumentet: %1").arg(backend) + QLatin1Char('\n') +
             QStringLiteral("Protokollarkiv: %1").arg(archive);
@@ -38,16 +43,32 @@ AboutDialog::AboutDialog(const ProgramFacts& facts, const QString& archiveFolder
     factsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     factsLabel->setTextFormat(Qt::PlainText);
 
-    auto* notices = new QPushButton(QStringLiteral("Licenser för ingående programvara"), this);
+    auto* notices = new QPushButton(QStringLiteral("&Licenser för ingående programvara"), this);
     notices->setObjectName(QStringLiteral("cmdLicenser"));
-    const QString noticesPath = NoticesPath(QCoreApplication::applicationDirPath());
-    connect(notices, &QPushButton::clicked, this,
-            [this, &files, noticesPath] { files.Open(this, noticesPath); });
+    connect(notices, &QPushButton::clicked, this, [this, &files] {
+        files.Open(this, NoticesPath(QCoreApplication::applicationDirPath()));
+    });
+    auto* aboutQt = new QPushButton(QStringLiteral("Om &Qt…"), this);
+    aboutQt->setObjectName(QStringLiteral("cmdOmQt"));
+    connect(aboutQt, &QPushButton::clicked, this,
+            [this] { QMessageBox::aboutQt(this, QStringLiteral("Om Qt")); });
+    auto* copy = new QPushButton(QStringLiteral("&Kopiera"), this);
+    copy->setObjectName(QStringLiteral("cmdKopiera"));
+    copy->setToolTip(QStringLiteral("Kopierar texten, till exempel till ett e-postmeddelande"));
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(text_); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Stäng"));
-    buttons->addButton(notices, QDialogButtonBox::ActionRole);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(QStringLiteral("Stäng"));
+    close->setObjectName(QStringLiteral("cmdStang"));
+    buttons->addButton(copy, QDialogButtonBox::ActionRole);
+    buttons->addButton(aboutQt, QDialogButtonBox::HelpRole);
+    buttons->addButton(notices, QDialogButtonBox::HelpRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Stäng has the focus when the window opens, so Enter closes it, as the operator expects.
+    close->setDefault(true);
+    close->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(factsLabel);

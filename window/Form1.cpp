@@ -101,6 +101,7 @@ Form1::Form1(Module1& link, Platform& platform, print::ProtocolPrinter& printer,
     answerWait_ = std::make_unique<AnswerWaitDisplay>(
         *this, platform_, [this] { ShowWhole(ui_->txtMeas_time, AnswerWaitDisplay::WaitingText); });
     session_.SetAnswerWait(answerWait_.get());
+    menu_->AttachButtons(ui_->cmdAllaMatvarden, ui_->cmdMeny);
 }
 
 void Form1::SetProgramFacts(const ProgramFacts& facts, HelpFiles& files) {

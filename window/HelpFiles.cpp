@@ -1,5 +1,7 @@
 #include "HelpFiles.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +49,29 @@ QString NoticesPath(const QString& programFolder) {
     return FirstThatExists(programFolder, {QStringLiteral("../share/doc/lackprov/copyright"),
                                            QStringLiteral("../LICENSE")});
 #endif
+}
+
+QString ManualChapterPath(const QString& programFolder, const QString& chapter) {
+    return QFileInfo(ManualPath(programFolder))
+        .dir()
+        .filePath(QStringLiteral("kapitel/%1.html").arg(chapter));
+}
+
+void OpenManualOnF1(QWidget* window, HelpFiles& files, const QString& chapter) {
+    OpenManualOnF1(window, files, [chapter] { return chapter; });
+}
+
+void OpenManualOnF1(QWidget* window, HelpFiles& files, std::function<QString()> chapter) {
+    auto* help = new QAction(window);
+    help->setObjectName(QStringLiteral("actHjalp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(
+        help, &QAction::triggered, window, [window, &files, chapter = std::move(chapter)] {
+            files.Open(window,
+                       ManualChapterPath(QCoreApplication::applicationDirPath(), chapter()));
+        });
+    window->addAction(help);
 }
 
 void DesktopHelpFiles::Open(QWidget* parent, const QString& path) {

@@ -36,6 +36,16 @@ std::int64_t SortKey(const QString& printed) {
 
 KeptProtocolList::KeptProtocolList(QObject* parent) : QAbstractTableModel(parent) {}
 
+bool KeptProtocolList::PrintedOnPaper(const archive::JournalEntry& entry) {
+    return entry.utskrift.startsWith(QStringLiteral("utskrivet"));
+}
+
+bool KeptProtocolList::NotPrintedOnPaper(const archive::JournalEntry& entry) {
+    // As the print handler writes them; anything else is shown as it stands, neither way.
+    return entry.utskrift.startsWith(QStringLiteral("ingen skrivare")) ||
+           entry.utskrift.startsWith(QStringLiteral("utskriften kunde inte"));
+}
+
 KeptProtocolList::Contents KeptProtocolList::Prepare(std::vector<archive::JournalEntry> entries,
                                                      const QString& folder) {
     Contents c;
@@ -173,6 +183,11 @@ QVariant KeptProtocolList::data(const QModelIndex& index, int role) const {
             return NoPdfText;
         }
         return PdfMissingAt(index.row()) ? PdfMissingText : e.pdfFile;
+    case Paper:
+        if (NotPrintedOnPaper(e)) {
+            return QStringLiteral("Ej utskrivet: ") + e.utskrift;
+        }
+        return e.utskrift.isEmpty() ? QString() : e.utskrift.left(1).toUpper() + e.utskrift.mid(1);
     default:
         return {};
     }
@@ -188,7 +203,8 @@ QVariant KeptProtocolList::headerData(int section, Qt::Orientation orientation, 
                                                 QStringLiteral("Läckflöde (l/s)"),
                                                 QStringLiteral("Flödesgräns (l/s)"),
                                                 QStringLiteral("Anmärkning"),
-                                                QStringLiteral("PDF-fil")};
+                                                QStringLiteral("PDF-fil"),
+                                                QStringLiteral("Utskrift")};
     return section >= 0 && section < ColumnCount ? titles[section] : QVariant();
 }
 

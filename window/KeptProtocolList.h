@@ -17,10 +17,24 @@
 class KeptProtocolList final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum ColumnIndex { Printed, Fastighet, MeasTime, Flode, Flodesgrans, Anm, Pdf, ColumnCount };
+    enum ColumnIndex {
+        Printed,
+        Fastighet,
+        MeasTime,
+        Flode,
+        Flodesgrans,
+        Anm,
+        Pdf,
+        Paper,
+        ColumnCount
+    };
 
     inline static const QString PdfMissingText = QStringLiteral("PDF-filen saknas");
     inline static const QString NoPdfText = QStringLiteral("Ingen PDF sparad");
+    // What happened to the paper, as the journal has it ("utskrivet på …", "ingen skrivare"); a
+    // journal of the first layout does not tell.
+    static bool PrintedOnPaper(const archive::JournalEntry& entry);
+    static bool NotPrintedOnPaper(const archive::JournalEntry& entry);
 
     // Everything the list needs made from the journal, ready to be shown: made on any thread, so
     // that a long journal is read and sorted away from the window.

@@ -105,8 +105,10 @@ MeasurementListDialog::MeasurementListDialog(instrument::InstrumentSession& sess
     });
 
     table_->setFocus();
+    // The measurement the main window shows, so that the list starts where the operator is.
+    const int shown = session.MeasNr();
     if (survey_.Count() > 0) {
-        table_->selectRow(0);
+        table_->selectRow(shown >= 1 && shown <= survey_.Count() ? shown - 1 : 0);
     }
     resize(sizeHint().expandedTo(QSize(820, 420)));
     if (!journalPath.isEmpty()) {
@@ -182,6 +184,13 @@ void MeasurementListDialog::Stop() {
             QStringLiteral("Avbrutet: %1 av %2 mätningar lästa").arg(read).arg(survey_.ToRead()));
     }
     bar_->setValue(read);
+    readingEnded_ = true;
+    // The rows the reading did not reach no longer wait: they stay unread.
+    for (const instrument::SurveyRow& row : survey_.Rows()) {
+        if (row.selectable && !row.selection) {
+            ShowRow(row);
+        }
+    }
     stop_->setText(CloseText);
     stop_->setAccessibleName(CloseText);
     stop_->setEnabled(true);
@@ -199,7 +208,9 @@ void MeasurementListDialog::ShowRow(const instrument::SurveyRow& row) {
     const int r = row.measNr - 1;
     QStringList cells(ColumnCount);
     cells[Nr] = QString::number(row.measNr);
-    const QString message = instrument::RowMessage(row);
+    const QString message = row.selectable && !row.selection && !readingEnded_
+                                ? WaitingText
+                                : instrument::RowMessage(row);
     if (!message.isEmpty()) {
         cells[MeasTime] = message;
     } else {
@@ -213,7 +224,11 @@ void MeasurementListDialog::ShowRow(const instrument::SurveyRow& row) {
         const archive::JournalEntry* kept =
             KeptKnown() ? archive::LatestKeptCopy(kept_, ValuesOf(t)) : nullptr;
         if (kept != nullptr) {
-            cells[Kept] = kept->printed.left(10);
+            // The property too: the same values may have been printed for another address.
+            const QString property = kept->fastighet.section(QLatin1Char('\n'), 0, 0).trimmed();
+            cells[Kept] = property.isEmpty()
+                              ? kept->printed.left(10)
+                              : kept->printed.left(10) + QStringLiteral(", ") + property;
         }
     }
     for (int column = 0; column < ColumnCount; ++column) {
@@ -241,6 +256,13 @@ void MeasurementListDialog::StopAndWait() {
 
 void MeasurementListDialog::Choose() {
     const int row = table_->currentRow();
+    if (row >= survey_.ToRead() && row < survey_.Count()) {
+        progress_->setText(QStringLiteral("Mätning %1 kan inte visas: instrumentet kan bara välja "
+                                          "mätning 1 till %2.")
+                               .arg(row + 1)
+                               .arg(instrument::SelectableMeasurements));
+        return;
+    }
     if (!Choosable(row) || chosenNr_ > 0) {
         return;
     }

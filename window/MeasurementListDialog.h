@@ -25,6 +25,8 @@ class MeasurementListDialog final : public QDialog {
     Q_OBJECT
 public:
     enum ColumnIndex { Nr, MeasTime, Size, Langd, Area, Flode, Flodesgrans, Kept, ColumnCount };
+    // A row the reading has not reached yet.
+    inline static const QString WaitingText = QStringLiteral("Väntar…");
 
     // journalPath: the journal of kept protocols, read on a thread of its own for the column that
     // tells which measurements have one; empty for none. logged gets what each reading leaves for
@@ -72,6 +74,7 @@ private:
     // What the operator asked for while a reading was under way: to close, or a row.
     int closeWhenStopped_ = -1;
     int chosenNr_ = 0;
+    bool readingEnded_ = false;
 
     QLabel* progress_;
     QProgressBar* bar_;

@@ -10,17 +10,6 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString WhereToChangeIt() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("Mapp, och om kopior ska sparas, väljs under Protokollarkiv… i "
-                          "fönstrets systemmeny (Alt+Mellanslag) eller när du högerklickar i "
-                          "fönstret.");
-#else
-    return QStringLiteral("Mapp, och om kopior ska sparas, väljs under Protokollarkiv… när du "
-                          "högerklickar i fönstret.");
-#endif
-}
-
 QString DamagedRowsText(const QStringList& kept) {
     QStringList names;
     for (const QString& path : kept) {
@@ -125,11 +114,12 @@ PrintMessage MessageAfterPrint(print::PrintOutcome outcome, const archive::KeepR
                                              "rad i %2.")
                                   .arg(Native(kept->pdfPath), Native(kept->journalPath)));
         }
-        paragraphs.append(
-            QStringLiteral("Så sparas en kopia av varje protokoll som skrivs ut, i "
-                           "den mappen (synkas eller delas mappen, finns kopian också "
-                           "där). ") +
-            WhereToChangeIt());
+        // Not "only on this PC": the folder may be a share or synced.
+        paragraphs.append(QStringLiteral("Så sparas en kopia av varje protokoll som skrivs ut, i "
+                                         "den mappen (synkas eller delas mappen, finns kopian "
+                                         "också där). Om kopior ska sparas, och i vilken mapp, "
+                                         "väljer du under Meny, Protokollarkiv… (Ctrl+J), på "
+                                         "fliken Inställningar."));
     }
     return {paragraphs.join(QStringLiteral("\n\n")), !problems.isEmpty()};
 }

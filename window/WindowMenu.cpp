@@ -13,9 +13,13 @@
 #include "WaitingProtocols.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -34,11 +38,11 @@ UINT SystemMenuCommand(std::size_t index) {
 
 } // namespace
 
-const QString WindowMenu::AllMeasurementsText = QStringLiteral("Alla mätvärden…");
-const QString WindowMenu::ArchiveText = QStringLiteral("Protokollarkiv…");
-// O chooses it in an open menu.
+// The letter after & chooses the entry in an open menu.
+const QString WindowMenu::AllMeasurementsText = QStringLiteral("Alla &mätvärden…");
+const QString WindowMenu::ArchiveText = QStringLiteral("Protokoll&arkiv…");
 const QString WindowMenu::AboutText = QStringLiteral("&Om Läckageprovning…");
-const QString WindowMenu::ManualText = QStringLiteral("Bruksanvisning");
+const QString WindowMenu::ManualText = QStringLiteral("&Bruksanvisning");
 
 WindowMenu::WindowMenu(Form1& form, instrument::InstrumentSession& session,
                        archive::ProtocolArchive* archive)
@@ -52,12 +56,17 @@ WindowMenu::WindowMenu(Form1& form, instrument::InstrumentSession& session,
         Add(ArchiveText, QStringLiteral("actProtokollarkiv"), QKeySequence(Qt::CTRL | Qt::Key_J),
             [this] { ShowArchive(); });
     }
-    Add(AboutText, QStringLiteral("actOm"), QKeySequence(), [this] { ShowAbout(); });
     Add(ManualText, QStringLiteral("actBruksanvisning"), QKeySequence(Qt::Key_F1),
         [this] { ShowManual(); });
+    Add(AboutText, QStringLiteral("actOm"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        [this] { ShowAbout(); });
     // The text boxes keep their own context menus; the window's background shows these entries.
     form_.setContextMenuPolicy(Qt::ActionsContextMenu);
     form_.installEventFilter(this);
+    // Shift+F10 and the menu key bring these entries wherever the focus is, also in a text box.
+    for (QWidget* control : form_.findChildren<QWidget*>()) {
+        control->installEventFilter(this);
+    }
 #ifdef Q_OS_WIN
     QCoreApplication::instance()->installNativeEventFilter(this);
 #endif
@@ -79,15 +88,51 @@ QAction* WindowMenu::Add(const QString& text, const QString& objectName,
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     form_.addAction(action);
+    if (menu_ != nullptr) {
+        menu_->addAction(action);
+    }
     entries_.push_back({action, std::move(available)});
     Refresh();
     return action;
+}
+
+void WindowMenu::AttachButtons(QPushButton* allMeasurements, QPushButton* menu) {
+    allMeasurementsButton_ = allMeasurements;
+    connect(allMeasurements, &QPushButton::clicked, this,
+            [this] { entries_.front().action->trigger(); });
+    connect(menu, &QPushButton::clicked, this,
+            [this, menu] { PopUp(menu->mapToGlobal(QPoint(0, menu->height()))); });
+    Refresh();
+}
+
+QMenu* WindowMenu::Menu() {
+    // Made when first shown: the first paint of the window does not need it.
+    if (menu_ == nullptr) {
+        menu_ = new QMenu(&form_);
+        menu_->setObjectName(QStringLiteral("mnuFonster"));
+        for (const Entry& entry : entries_) {
+            menu_->addAction(entry.action);
+        }
+    }
+    return menu_;
+}
+
+void WindowMenu::PopUp(const QPoint& at) {
+    // The menu key may come as a key and as a context menu request.
+    if (menu_ != nullptr && menu_->isVisible()) {
+        return;
+    }
+    Refresh();
+    Menu()->popup(at);
 }
 
 void WindowMenu::Refresh() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const bool enabled = !entries_[i].available || entries_[i].available();
         entries_[i].action->setEnabled(enabled);
+        if (i == 0 && allMeasurementsButton_ != nullptr) {
+            allMeasurementsButton_->setEnabled(enabled);
+        }
 #ifdef Q_OS_WIN
         if (systemMenuExtended_) {
             EnableMenuItem(GetSystemMenu(reinterpret_cast<HWND>(form_.winId()), FALSE),
@@ -98,6 +143,23 @@ void WindowMenu::Refresh() {
 }
 
 bool WindowMenu::eventFilter(QObject* watched, QEvent* event) {
+    // Not every window system turns Shift+F10 into a context menu request, and a text box would
+    // otherwise take the request for its own copy menu.
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool menuKey =
+        key != nullptr && (key->key() == Qt::Key_Menu ||
+                           (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier));
+    if (menuKey ||
+        (event->type() == QEvent::ContextMenu &&
+         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)) {
+        // Under the control that has the focus, where the operator is looking.
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control != nullptr && (control == &form_ || form_.isAncestorOf(control))) {
+            const QWidget* focused = form_.focusWidget() != nullptr ? form_.focusWidget() : control;
+            PopUp(focused->mapToGlobal(QPoint(0, focused->height())));
+            return true;
+        }
+    }
     if (watched == &form_ && event->type() == QEvent::Show && !systemMenuExtended_) {
         ExtendSystemMenu();
     }
@@ -169,6 +231,7 @@ void WindowMenu::ShowAllMeasurements() {
         },
         &form_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpenManualOnF1(dialog, *helpFiles_, ManualChapter::AllMeasurements);
     connect(dialog, &QDialog::accepted, this,
             [this, dialog] { ShowChosenMeasurement(dialog->ChosenNr()); });
     // Window-modal: no click reaches the instrument through the main window while the list reads.
@@ -192,6 +255,9 @@ void WindowMenu::ShowArchive() {
     auto* dialog = new ArchiveDialog(archive_->Settings(), *opener_, &form_);
     WaitingProtocols::AttachTo(dialog, *archive_); // protocols waiting on this PC, if any
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpenManualOnF1(dialog, *helpFiles_, [dialog] {
+        return dialog->ShowingSettings() ? ManualChapter::ArchiveSettings : ManualChapter::Archive;
+    });
     dialog->open();
 }
 
@@ -208,9 +274,11 @@ void WindowMenu::ShowAbout() {
     auto* dialog = new AboutDialog(facts_, keeps ? archive_->Settings().Folder() : QString(),
                                    *helpFiles_, &form_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpenManualOnF1(dialog, *helpFiles_, ManualChapter::About);
     dialog->open();
 }
 
 void WindowMenu::ShowManual() {
-    helpFiles_->Open(&form_, ManualPath(QCoreApplication::applicationDirPath()));
+    helpFiles_->Open(&form_, ManualChapterPath(QCoreApplication::applicationDirPath(),
+                                               ManualChapter::MainWindow));
 }

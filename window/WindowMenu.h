@@ -1,9 +1,11 @@
 #pragma once
 // The entries that reach the windows beyond the main form ("Alla mätvärden…", "Protokollarkiv…",
-// "Om Läckageprovning…", the manual, and whatever is added with one more Add): in the window's
-// context menu, on Windows also in its system menu, each with its keyboard shortcut. The form
-// keeps its layout and gets no menu bar. An entry is offered only while it can be used (after
-// each command the form asks again).
+// "Om Läckageprovning…", the manual, and whatever is added with one more Add): behind the
+// window's Meny button, on Shift+F10 and the menu key wherever the focus is, in the window's
+// context menu, on Windows also in its system menu, each with its keyboard shortcut; "Alla
+// mätvärden…" also has a button of its own. The form keeps its layout and gets no menu bar. An
+// entry is offered only while it can be used (after each command the form asks again). F1 in
+// each window opens the manual at that window's chapter.
 
 #include "AboutDialog.h"
 
@@ -20,6 +22,9 @@ class Form1;
 class FileOpener;
 class HelpFiles;
 class QAction;
+class QMenu;
+class QPoint;
+class QPushButton;
 namespace instrument {
 class InstrumentSession;
 }
@@ -44,6 +49,8 @@ public:
                  std::function<void()> run, std::function<bool()> available = {});
     // Offers each entry as far as it can be used now.
     void Refresh();
+    // The window's own buttons: one for the first entry, one that shows them all.
+    void AttachButtons(QPushButton* allMeasurements, QPushButton* menu);
 
     void ShowAllMeasurements();
     void ShowArchive();
@@ -67,6 +74,8 @@ private:
         std::function<bool()> available;
     };
     void ExtendSystemMenu();
+    QMenu* Menu();
+    void PopUp(const QPoint& at);
     void ShowChosenMeasurement(int measNr);
 
     Form1& form_;
@@ -79,4 +88,6 @@ private:
     HelpFiles* helpFiles_;
     std::vector<Entry> entries_;
     bool systemMenuExtended_ = false;
+    QMenu* menu_ = nullptr;
+    QPushButton* allMeasurementsButton_ = nullptr;
 };

@@ -7,7 +7,7 @@
 ;   NSH       the defines made by the project's CMake: PRODUCT, VERSION, VERSION_QUAD,
 ;             PUBLISHER, COPYRIGHT, ICON (cmake/WindowsResources.cmake)
 ;   DIST      the deployed folder (program, Qt DLLs, plugins, run time, catalogue, icon, the
-;             licences in "licenser", the manual in "bruksanvisning" when the build has it)
+;             licences in "licenser", the manual in "bruksanvisning")
 ;   FILES     a generated list of Delete/RMDir lines for exactly the files of DIST
 ;   OUTFILE   the setup program to write
 ;   SIGN      (optional) the command that signs a file in place: the uninstaller before it is
@@ -186,9 +186,10 @@ Section "${PRODUCT}" SecProgram
     File /r "${DIST}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\lackprov.exe" "" "$INSTDIR\lackprov.ico"
-!if /FileExists "${DIST}/bruksanvisning/bruksanvisning.html"
-    CreateShortcut "${MANUAL_ENTRY}" "$INSTDIR\bruksanvisning\bruksanvisning.html"
+!if ! /FileExists "${DIST}/bruksanvisning/bruksanvisning.html"
+    !error "The folder to pack has no manual: ${DIST}/bruksanvisning/bruksanvisning.html"
 !endif
+    CreateShortcut "${MANUAL_ENTRY}" "$INSTDIR\bruksanvisning\bruksanvisning.html"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -121,7 +121,7 @@ void TestArchiveList::keptColumnShowsTheProtocolPrinted() {
     for (int row = 0; row < table->rowCount(); ++row) {
         kept << table->item(row, MeasurementListDialog::Kept)->text();
     }
-    QCOMPARE(kept, QStringList({"", "", printDate, "", "", "", "", ""}));
+    QCOMPARE(kept, QStringList({"", "", printDate + ", Storgatan 1", "", "", "", "", ""}));
     table->setCurrentCell(2, 0);
     Screenshot(list, QStringLiteral("alla-matvarden.png"));
 }
@@ -178,8 +178,10 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
     QTest::keyClicks(search, QStringLiteral("Storgatan"));
     QCOMPARE(Column(model, KeptProtocolList::Fastighet),
              QStringList({"Kv. Eken 4", "Storgatan 15", "Storgatan 1"}));
-    QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
-             QStringLiteral("3 av 4 sparade protokoll"));
+    // (The first row marked is Eken's, whose PDF is gone: the line says that too.)
+    QVERIFY(dialog->findChild<QLabel*>("lblArkivStatus")
+                ->text()
+                .startsWith(QStringLiteral("3 av 4 sparade protokoll ")));
     QTest::keyClicks(search, QStringLiteral(" 15"));
     QCOMPARE(Column(model, KeptProtocolList::Fastighet), QStringList({"Storgatan 15"}));
     search->clear();
@@ -187,8 +189,12 @@ void TestArchiveList::archiveListFindsAndOpensKeptProtocols() {
     QCOMPARE(Column(model, KeptProtocolList::Fastighet),
              QStringList({"Lillgatan 2", "Storgatan 1"}));
 
-    // Enter in the search box opens the first row shown; Öppna the row marked.
+    // Enter in the search box goes to the list, and there opens the row marked; Öppna the row
+    // marked.
     QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QVERIFY(w.opener.opened.isEmpty());
+    QTest::keyClick(table, Qt::Key_Return);
     QCOMPARE(w.opener.opened,
              QStringList({w.rig.Folder() + "/2026/2026-11-03 1100 Lillgatan 2.pdf"}));
     table->selectRow(1);
@@ -218,7 +224,8 @@ void TestArchiveList::settingsStayInTheSameWindow() {
     QPointer<ArchiveDialog> dialog = w.Open<ArchiveDialog>("actProtokollarkiv");
     QTRY_VERIFY(dialog->Loaded());
     QCOMPARE(dialog->findChild<QLabel*>("lblArkivStatus")->text(),
-             QStringLiteral("Inga sparade protokoll ännu."));
+             QStringLiteral("Inga sparade protokoll i %1.")
+                 .arg(QDir::toNativeSeparators(w.rig.Folder())));
     for (QWidget* control : dialog->findChildren<QWidget*>()) {
         if (control->focusPolicy() & Qt::TabFocus && !control->inherits("QScrollBar") &&
             control->parentWidget() != nullptr &&
@@ -228,7 +235,9 @@ void TestArchiveList::settingsStayInTheSameWindow() {
         }
     }
     dialog->findChild<QCheckBox*>("chkKeepCopies")->setChecked(false);
-    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    dialog->findChild<QPushButton*>("cmdSparaInstallningar")->click();
+    QTRY_VERIFY(!w.rig.archive->Settings().KeepCopies());
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
     QTRY_VERIFY(!dialog);
     QVERIFY(!w.rig.archive->Settings().KeepCopies());
 }

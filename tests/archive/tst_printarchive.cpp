@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QLockFile>
 #include <QTest>
@@ -76,8 +76,12 @@ bool Paints(QWidget* window) {
     return counter.paints > 0;
 }
 
-void ClickOk(ArchiveDialog* dialog) {
-    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+// Saves the settings (a new folder is tried first, away from the window) and closes the window.
+void SaveAndClose(ArchiveDialog* dialog) {
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("lblInstallningStatus"));
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdSparaInstallningar"))->click();
+    QTRY_VERIFY(status->text().startsWith(QStringLiteral("Sparat")));
+    dialog->reject();
 }
 
 } // namespace
@@ -277,7 +281,7 @@ private slots:
         QVERIFY(keep->isChecked());
         QCOMPARE(folder->text(), QDir::toNativeSeparators(w.rig.Folder()));
         keep->setChecked(false);
-        ClickOk(dialog);
+        SaveAndClose(dialog);
         QTRY_VERIFY(!w.f.form->findChild<ArchiveDialog*>());
 
         w.Print();
@@ -290,7 +294,7 @@ private slots:
         dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"))->setChecked(true);
         dialog->findChild<QLineEdit*>(QStringLiteral("txtArchiveFolder"))
             ->setText(QDir::toNativeSeparators(elsewhere));
-        ClickOk(dialog);
+        SaveAndClose(dialog);
         w.Print();
         QCOMPARE(FilesBelow(elsewhere),
                  (QStringList{"2010/2010-03-07 0945 Fastighetsbeteckning, KONTORET.pdf",
@@ -302,7 +306,7 @@ private slots:
         QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("txtArchiveFolder"))->text(),
                  QDir::toNativeSeparators(elsewhere));
         dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepCopies"))->setChecked(false);
-        ClickOk(dialog);
+        SaveAndClose(dialog);
         w.Restart();
         w.Print();
         QCOMPARE(FilesBelow(elsewhere).size(), 2);

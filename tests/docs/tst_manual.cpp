@@ -249,11 +249,20 @@ void TestManual::builtPageIsWhole() {
     QVERIFY(page.contains(QStringLiteral("lang=\"sv\"")));
     QVERIFY(page.contains(QStringLiteral("version " LACKPROV_TEST_VERSION)));
     const QRegularExpression picture(QStringLiteral("<img[^>]*\\ssrc=\"([^\"]+)\""));
+    // The suites that take the pictures of the real windows, so every test run renews them.
+    QString takers;
+    for (const char* suite :
+         {"/tests/window/tst_manualpictures.cpp", "/tests/archive/tst_archivelist.cpp"}) {
+        takers += ReadText(SourceDir() + QString::fromLatin1(suite));
+    }
     int pictures = 0;
     for (const QRegularExpressionMatch& match : picture.globalMatch(page)) {
         ++pictures;
         QVERIFY2(QFile::exists(folder + QLatin1Char('/') + match.captured(1)),
                  qPrintable(match.captured(1)));
+        const QString name = match.captured(1).section(QLatin1Char('/'), -1);
+        QVERIFY2(takers.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+                 qPrintable(name + QStringLiteral(" is taken by no test")));
     }
     QVERIFY(pictures > 0);
     // Every link inside the page leads to a heading: a renamed heading breaks none silently.

@@ -6,11 +6,15 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -38,6 +42,7 @@ private slots:
     void aboutTellsVersionBackendAndArchive();
     void aboutIsInTheContextMenu();
     void noticesButtonOpensTheNotices();
+    void enterClosesCopyCopiesOmQtShowsQt();
     void f1OpensTheBuiltManual();
     void placesLookedAt_data();
     void placesLookedAt();
@@ -98,9 +103,48 @@ void TestAbout::noticesButtonOpensTheNotices() {
     Action(f, "actOm")->trigger();
     auto* button = f.form->findChild<QPushButton*>(QStringLiteral("cmdLicenser"));
     QVERIFY(button != nullptr);
-    QCOMPARE(button->text(), QStringLiteral("Licenser för ingående programvara"));
+    QCOMPARE(button->text(), QStringLiteral("&Licenser för ingående programvara"));
     button->click();
     QCOMPARE(files.opened, QStringList{NoticesPath(QCoreApplication::applicationDirPath())});
+}
+
+void TestAbout::enterClosesCopyCopiesOmQtShowsQt() {
+    WindowFixture f;
+    RecordedFiles files;
+    f.form->SetProgramFacts({QStringLiteral("Systemets serieport")}, files);
+    f.form->show();
+    Action(f, "actOm")->trigger();
+    QPointer<AboutDialog> about = f.form->findChild<AboutDialog*>();
+    QVERIFY(QTest::qWaitForWindowExposed(about.data()));
+    // The year of the build, and Qt's own notice beside the program's.
+    const QString text = about->Text();
+    QVERIFY2(text.contains(QStringLiteral("© 2025")), qPrintable(text));
+    const QString year = QString::number(QDate::currentDate().year());
+    QVERIFY2(year == QStringLiteral("2025") || text.contains(QStringLiteral("2025-") + year),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()) +
+                           QStringLiteral(", © The Qt Company Ltd.")),
+             qPrintable(text));
+
+    // Kopiera puts the whole text on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    about->findChild<QPushButton*>(QStringLiteral("cmdKopiera"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+    // Om Qt… shows Qt's own box.
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Om Qt"));
+        box->close();
+    });
+    about->findChild<QPushButton*>(QStringLiteral("cmdOmQt"))->click();
+
+    // Stäng has the focus, so Enter closes, and opens nothing.
+    QCOMPARE(about->focusWidget(), about->findChild<QPushButton*>(QStringLiteral("cmdStang")));
+    QTest::keyClick(about->focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!about || !about->isVisible());
+    QVERIFY(files.opened.isEmpty());
 }
 
 void TestAbout::f1OpensTheBuiltManual() {
@@ -116,9 +160,9 @@ void TestAbout::f1OpensTheBuiltManual() {
     designation->setFocus();
     QTest::keyClick(designation, Qt::Key_F1);
     QCOMPARE(files.opened.size(), 1);
-    // Tests run from the build tree, where the build wrote the manual.
-    const QString expected =
-        QDir::cleanPath(QStringLiteral(LACKPROV_TEST_BINARY_DIR "/manual/bruksanvisning.html"));
+    // Tests run from the build tree, where the build wrote the manual and its chapters' pages.
+    const QString expected = QDir::cleanPath(
+        QStringLiteral(LACKPROV_TEST_BINARY_DIR "/manual/kapitel/huvudfonstret.html"));
     QCOMPARE(files.opened.first(), expected);
     QVERIFY2(QFileInfo::exists(expected), qPrintable(expected));
     // F1 reaches no instrument.

@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "FileOpener.h"
 #include "HelpFiles.h"
+#include "ProtocolArchive.h"
 #include "SampleRecords.h"
 #include "SwedishTranslator.h"
 #include "WindowFixture.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -98,7 +100,7 @@ private slots:
     void connectedWindow();
     void noInstrument();
     void eraseQuestion();
-    void contextMenu();
+    void windowMenu();
     void aboutWindow();
     void archiveSettings();
 
@@ -154,28 +156,38 @@ void TestManualPictures::eraseQuestion() {
     QVERIFY(Keep(picture, QStringLiteral("radera.png")));
 }
 
-void TestManualPictures::contextMenu() {
-    WindowFixture f;
+void TestManualPictures::windowMenu() {
+    // As the manual describes it: a window that keeps copies, after connecting, the menu opened
+    // with the Meny button.
+    QTemporaryDir dir;
+    QSettings store(dir.filePath(QStringLiteral("lackprov.ini")), QSettings::IniFormat);
+    archive::ProtocolArchive archive(store, dir.filePath(QStringLiteral("pending")));
+    archive.Settings().SetFolder(dir.filePath(QStringLiteral("Läckageprovning")));
+    WindowFixture f({2026, 11, 20, 9, 42, 0});
+    f.instrument.SetRecords(sample::Records({2026, 11, 20, 0, 0, 0}));
+    f.form = std::make_unique<Form1>(f.link, f.platform, f.printer, f.dialogs, &archive);
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.Click("cmdAnslut");
     QStringList entries;
     const QImage picture = ShootWhileOpen(
         &QApplication::activePopupWidget,
         [&](QWidget* shown) {
             for (const QAction* action : shown->actions()) {
-                entries.append(action->text().remove(QLatin1Char('&')));
+                if (action->isEnabled()) {
+                    entries.append(action->text().remove(QLatin1Char('&')));
+                }
             }
             shown->close();
         },
         [&] {
-            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                                    f.form->mapToGlobal(QPoint(20, 20)));
-            QApplication::sendEvent(f.form.get(), &event);
+            f.Click("cmdMeny");
+            QTest::qWait(50);
         });
-    QVERIFY2(entries.contains(QStringLiteral("Om Läckageprovning…")),
-             qPrintable(entries.join('|')));
+    QCOMPARE(entries, QStringList({"Alla mätvärden…", "Protokollarkiv…", "Bruksanvisning",
+                                   "Om Läckageprovning…"}));
     QVERIFY(Colours(picture) > 4);
-    QVERIFY(Keep(picture, QStringLiteral("snabbmeny.png")));
+    QVERIFY(Keep(picture, QStringLiteral("meny.png")));
 }
 
 void TestManualPictures::aboutWindow() {
@@ -193,7 +205,8 @@ void TestManualPictures::archiveSettings() {
     settings.SetKeepCopies(true);
     NoOpener opener;
     ArchiveDialog dialog(settings, opener);
-    Shoot(&dialog, QStringLiteral("protokollarkiv.png"));
+    dialog.findChild<QTabWidget*>(QStringLiteral("tabArkiv"))->setCurrentIndex(1);
+    Shoot(&dialog, QStringLiteral("protokollarkiv-installningar.png"));
 }
 
 QTEST_MAIN(TestManualPictures)

@@ -199,6 +199,16 @@ void TestMeasurementList::listsEveryMeasurementAndShowsTheChosenOne() {
     w.Click("cmdRight");
     QCOMPARE(w.Text("txtStega"), QStringLiteral(" 6"));
     QCOMPARE(w.Text("txtMeas_time"), NumberedTimeStamp(6));
+
+    // Opened again, the list starts at the measurement the window shows.
+    list = w.OpenList();
+    QVERIFY(list);
+    QCOMPARE(ListWindow::Table(list)->currentRow(), 5);
+    QCOMPARE(ListWindow::Table(list)->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(ListWindow::Table(list)->selectionModel()->selectedRows().first().row(), 5);
+    QTRY_VERIFY(!list->Reading());
+    QTest::keyClick(ListWindow::Table(list), Qt::Key_Escape);
+    QTRY_VERIFY(!list);
 }
 
 void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
@@ -235,6 +245,10 @@ void TestMeasurementList::measurementsAboveTenAreListedAsNotSelectable() {
     QTest::keyClick(ListWindow::Table(list), Qt::Key_Return);
     QVERIFY(list && list->isVisible());
     QCOMPARE(TraceLines(w.trace), QStringList());
+    // It says why.
+    QCOMPARE(list->findChild<QLabel*>("lblLaser")->text(),
+             QStringLiteral("Mätning 11 kan inte visas: instrumentet kan bara välja mätning 1 "
+                            "till 10."));
     QTest::keyClick(ListWindow::Table(list), Qt::Key_Escape);
     QTRY_VERIFY(!list);
     QCOMPARE(TraceLines(w.trace), QStringList());
@@ -259,7 +273,8 @@ void TestMeasurementList::showsProgressAndStopsAfterTheMeasurementBeingRead() {
     auto* progress = list->findChild<QLabel*>("lblLaser");
     QTRY_COMPARE(progress->text(), QStringLiteral("Läser mätning 3 av 8"));
     QCOMPARE(ListWindow::Cell(list, 1, MeasurementListDialog::MeasTime), NumberedTimeStamp(2));
-    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime), instrument::NotReadText);
+    QCOMPARE(ListWindow::Cell(list, 2, MeasurementListDialog::MeasTime),
+             MeasurementListDialog::WaitingText);
     list->findChild<QPushButton*>("cmdAvbrytLasning")->click();
     QVERIFY(list->Reading());
     w.gate.Release();
