@@ -88,8 +88,8 @@ int main(int argc, char* argv[]) {
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
             QApplication::installTranslator(&qtCatalogue);
         }
-        window.KeepWaitingCopies();                      // never makes the window wait
-        WaitingProtocols::ShowAtStart(&window, archive); // says so when protocols wait
+        window.KeepWaitingCopies();                                 // never makes the window wait
+        WaitingProtocols::ShowAtStart(&window, archive, helpFiles); // says so when protocols wait
     });
     window.show();
     return QApplication::exec();

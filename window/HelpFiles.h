@@ -17,6 +17,7 @@ inline const QString MainWindow = QStringLiteral("huvudfonstret");
 inline const QString AllMeasurements = QStringLiteral("alla-matvarden");
 inline const QString Archive = QStringLiteral("protokollarkiv");
 inline const QString ArchiveSettings = QStringLiteral("installningar");
+inline const QString WaitingProtocols = QStringLiteral("protokoll-som-vantar");
 inline const QString About = QStringLiteral("om-lackageprovning");
 } // namespace ManualChapter
 

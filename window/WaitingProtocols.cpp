@@ -1,5 +1,7 @@
 #include "WaitingProtocols.h"
 
+#include "HelpFiles.h"
+
 #include "ProtocolArchive.h"
 
 #include <QBoxLayout>
@@ -88,11 +90,13 @@ WaitingProtocols* WaitingProtocols::AttachTo(QWidget* dialog, archive::ProtocolA
     return panel;
 }
 
-void WaitingProtocols::ShowAtStart(QWidget* window, archive::ProtocolArchive& archive) {
+void WaitingProtocols::ShowAtStart(QWidget* window, archive::ProtocolArchive& archive,
+                                   HelpFiles& help) {
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("dlgWaitingProtocols"));
     dialog->setWindowTitle(QStringLiteral("Protokoll som väntar"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    OpenManualOnF1(dialog, help, ManualChapter::WaitingProtocols);
     auto* layout = new QVBoxLayout(dialog);
     auto* panel = new WaitingProtocols(archive, dialog);
     layout->addWidget(panel);

@@ -15,6 +15,7 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
+class HelpFiles;
 namespace archive {
 class ProtocolArchive;
 struct WaitingFolder;
@@ -28,8 +29,8 @@ public:
     // Puts the panel on top of a dialog's layout (Protokollarkiv).
     static WaitingProtocols* AttachTo(QWidget* dialog, archive::ProtocolArchive& archive);
     // At the start: a window of its own, shown only when protocols still wait a few seconds on,
-    // which closes itself once they are all saved.
-    static void ShowAtStart(QWidget* window, archive::ProtocolArchive& archive);
+    // which closes itself once they are all saved. F1 in it opens its chapter of the manual.
+    static void ShowAtStart(QWidget* window, archive::ProtocolArchive& archive, HelpFiles& help);
 
     // Asks where the waiting protocols should go instead; empty when the operator cancels.
     std::function<QString(QWidget* parent, const QString& gone)> chooseFolder;

@@ -6,6 +6,7 @@
 #include "ArchiveDialog.h"
 #include "ArchiveRig.h"
 #include "FileOpener.h"
+#include "HelpFiles.h"
 #include "KeptProtocolList.h"
 #include "MeasurementListDialog.h"
 #include "NumberedRecords.h"
@@ -33,6 +34,12 @@ public:
     void ShowInFolder(const QString& path) override { shown << path; }
     QStringList opened;
     QStringList shown;
+};
+
+class RecordingHelp final : public HelpFiles {
+public:
+    void Open(QWidget* /*parent*/, const QString& path) override { opened << path; }
+    QStringList opened;
 };
 
 struct ArchivingWindow {
@@ -295,10 +302,14 @@ void TestArchiveList::waitingProtocolsAreShownAtTheStart() {
                          print::DefaultPageGeometry(), QStringLiteral("utskrivet")});
     QCOMPARE(w.rig.Waiting().size(), 1);
 
-    WaitingProtocols::ShowAtStart(w.f.form.get(), *w.rig.archive);
+    RecordingHelp help;
+    WaitingProtocols::ShowAtStart(w.f.form.get(), *w.rig.archive, help);
     QPointer<QDialog> shown;
     QTRY_VERIFY((shown = w.f.form->findChild<QDialog*>("dlgWaitingProtocols")) != nullptr &&
                 shown->isVisible());
+    QTest::keyClick(shown, Qt::Key_F1);
+    QCOMPARE(help.opened, QStringList{ManualChapterPath(QCoreApplication::applicationDirPath(),
+                                                        ManualChapter::WaitingProtocols)});
     auto* panel = shown->findChild<WaitingProtocols*>();
     QVERIFY2(panel->Text().contains(QStringLiteral("Orsak: ")), qPrintable(panel->Text()));
     QVERIFY(!panel->findChild<QPushButton*>("cmdChooseWaitingFolder")->isVisible());
