@@ -12,9 +12,9 @@
 // an answer is waited for), or never when D is 0xFF, and never ahead of an answer given before it.
 // Then 0x1D and two bytes K and G split it: its first K bytes arrive first, the rest G * 40 ms
 // later. The rest of the part is the reply. An instrument answers with one line: a reply ends at
-// its first CR LF, if it has one. What it says to the date-time line, "T", "Z" or "V" is one whole
-// line (no CR or LF before its end) and neither a record nor a count reply: only a selection is
-// answered with a measurement record, only "X" with a count.
+// its first CR LF, if it has one. What it says to the date-time line, "T", "Z" or free text is one
+// whole line (no CR or LF before its end) and never a record, and only "X" is answered with a
+// count reply: only a selection is answered with a measurement record.
 // A button the window keeps hidden cannot be clicked, as for the operator. After every command
 // the boxes hold only what may stand there; what is shown, and what Print prints, is the record
 // the instrument sent in answer to this command's selection, or a message with every value box
@@ -154,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SessionFixture f;
     f.instrument.SetRecords({});
     std::string selectionReplies;
+    bool freeText = false;
     f.instrument.SetResponder([&](const std::string& command) {
         std::string reply = nextReply < parts.size() ? parts[nextReply++] : std::string();
         int delayMs = 0;
@@ -179,15 +180,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!selection && protocol::IsRecord(decoded())) {
             reply[0] = '?';
         }
-        if (!selection && !count && !reply.empty()) {
+        if (!selection && (!count || freeText) && !reply.empty()) {
             reply.erase(std::remove_if(reply.begin(), reply.end(),
                                        [](char c) { return c == '\r' || c == '\n'; }),
                         reply.end());
             if (protocol::IsRecord(decoded())) {
                 reply[0] = '?';
             }
-            // Characters 3 and 4 hexadecimal in a line shorter than a record: a count reply.
-            if (reply.size() >= 4 && reply.size() < protocol::RecordLength &&
+            // Characters 3 and 4 hexadecimal in a line shorter than a record: a count reply,
+            // which only "X" gets.
+            if (!count && reply.size() >= 4 && reply.size() < protocol::RecordLength &&
                 std::isxdigit(static_cast<unsigned char>(reply[2])) != 0 &&
                 std::isxdigit(static_cast<unsigned char>(reply[3])) != 0) {
                 reply[2] = '?';
@@ -235,8 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 's':
         case 'S':
             if (window.debugPane) {
+                freeText = true;
                 exchange = f.session.SendText(script[i] == 's' ? QStringLiteral("X")
                                                                : QStringLiteral("V"));
+                freeText = false;
             }
             break;
         case 'e':

@@ -147,7 +147,15 @@ std::int32_t InstrumentSession::WriteText(const QString& text) {
 
 QString InstrumentSession::Read(bool pause) {
     lastReply_ = QString::fromStdU16String(pause ? link_.ReadReply() : link_.ReadQueued());
-    const QString bytes = lastReply_.left(link_.BytesReturned());
+    QString bytes = lastReply_.left(link_.BytesReturned());
+    if (skipToLineEnd_) {
+        // The rest of the line of an answer already taken: no answer of its own.
+        const QString seen = skippedCr_ + bytes;
+        const qsizetype end = seen.indexOf(LineEnd);
+        skippedCr_ = end < 0 && seen.endsWith(u'\r') ? QStringLiteral("\r") : QString();
+        bytes = end < 0 ? QString() : seen.mid(end + LineEnd.size());
+        skipToLineEnd_ = end < 0;
+    }
     // What stands behind the last line end is the front of a line still coming.
     const QString stream = tail_ + bytes;
     const qsizetype lastEnd = stream.lastIndexOf(LineEnd);
@@ -169,12 +177,14 @@ InstrumentSession::Awaited InstrumentSession::ReadAnswer(Shape shape, std::int64
         const Found found = shape == Shape::Record ? FindRecord(received) : FindCount(received);
         if (found.at) {
             const QString answer = received.mid(*found.at);
-            const qsizetype end = answer.indexOf(LineEnd);
-            // Without a line end, a record is its thirty characters and a count reply all of it.
-            if (end < 0) {
-                tail_ = shape == Shape::Record ? answer.mid(protocol::RecordLength) : QString();
+            const bool lineEnded = answer.contains(LineEnd);
+            if (!lineEnded) {
+                // Whatever comes until the line ends belongs to this answer, read or not.
+                skipToLineEnd_ = true;
+                skippedCr_.clear();
+                tail_.clear();
             }
-            return {answer, false};
+            return {answer, false, lineEnded};
         }
         const std::int64_t left = sentAtMs + LongestAnswerMs - platform_.SteadyMs();
         // A link that fails (the instrument unplugged) brings nothing more.
@@ -215,7 +225,7 @@ bool InstrumentSession::Resynchronise(Exchange& exchange) {
     }
     measCount_ = protocol::CountFromReply(*count.answer);
     countKnown_ = true;
-    inStep_ = true;
+    inStep_ = count.lineEnded;
     return true;
 }
 
@@ -242,6 +252,8 @@ SelectionResult InstrumentSession::ReadSelectedMeasurement(std::int32_t measNr, 
         result.kind = answer.garbled ? ReplyKind::Unreadable : ReplyKind::NoAnswer;
         return result;
     }
+    // Its line ended behind whole lines: the next answer begins at a line the program has seen.
+    inStep_ = answer.lineEnded;
     result.record = protocol::DecodeRecord(*answer.answer);
     return result;
 }
@@ -263,6 +275,7 @@ Exchange InstrumentSession::Connect() {
         // A new connection: nothing said on an earlier one will come.
         inStep_ = true;
         tail_.clear();
+        skipToLineEnd_ = false;
     }
     lastStatus_ = openStatus;
     log.push_back(Status(QStringLiteral("Open = "), lastStatus_));
@@ -302,8 +315,8 @@ Exchange InstrumentSession::Connect() {
     } else {
         Read(true);
     }
-    inStep_ = count.answer.has_value();
-    countKnown_ = inStep_;
+    inStep_ = count.answer && count.lineEnded;
+    countKnown_ = count.answer.has_value();
     measCount_ = count.answer ? protocol::CountFromReply(*count.answer) : 0;
     measNr_ = 1;
     if (measCount_ <= 0) {
@@ -316,7 +329,9 @@ Exchange InstrumentSession::Connect() {
         return exchange;
     }
 
-    Purge();
+    if (inStep_) {
+        Purge();
+    }
     const std::int64_t sentAt = platform_.SteadyMs();
     lastStatus_ = WriteText(*protocol::SelectionCommand(measNr_));
     const bool selected = lastStatus_ == 0;

@@ -111,10 +111,16 @@ private:
         std::optional<QString> answer; // from its first character on
         // Bytes came that are not whole lines of other answers: something stood where it belongs.
         bool garbled = false;
+        // The answer's line has ended. Whole for what the program reads of it (30 characters of a
+        // record, 4 of a count reply), an answer whose line goes on leaves the link out of step:
+        // where its rest ends the next answer begins, so nothing may be purged (the purge could
+        // leave a rest that reads as a record) until a barrier reads the rest as part of its line.
+        bool lineEnded = false;
     };
 
     std::int32_t WriteText(const QString& text);
-    // One read, with the pause ReadReply makes or without; returns the new bytes.
+    // One read, with the pause ReadReply makes or without; returns the new bytes, less the rest of
+    // the line of an answer already taken.
     QString Read(bool pause);
     // Empties the receive queue: only in step, when nothing the program reads can be cut in two.
     void Purge();
@@ -147,6 +153,9 @@ private:
     bool inStep_ = true;
     // What came behind the last line end since the last purge: the front of a line still coming.
     QString tail_;
+    // An answer was taken before its line ended: the bytes up to that line end are its rest.
+    bool skipToLineEnd_ = false;
+    QString skippedCr_;
 };
 
 } // namespace instrument

@@ -117,7 +117,8 @@ private slots:
     void eraseWaitsForNothing();
     void freeTextThatMaySelect_data();
     void freeTextThatMaySelect();
-    void noWaitAfterWholeAnswersWithoutLineEnd();
+    void restOfAnOpenLineIsNoAnswer_data();
+    void restOfAnOpenLineIsNoAnswer();
     void browsingPastTenSendsNoSelection();
     void nothingStoredAfterASecondConnect();
     void dateTimeLineIsTheMinuteItIsSent_data();
@@ -1010,30 +1011,43 @@ void TestSession::freeTextThatMaySelect() {
     QCOMPARE(TraceLines(f.trace).contains(ExpectedWrite("X")), expectedBarrier);
 }
 
-// An instrument that ends no answer with CR LF: a record of 30 characters, a count of four and
-// any free text are whole as they come, and the next click waits for nothing.
-void TestSession::noWaitAfterWholeAnswersWithoutLineEnd() {
+// An answer is whole for what the program reads of it (a count reply's four characters, a record's
+// thirty) before its line ends; the rest of its line, still coming, must never be read as the next
+// answer, even when it reads as a record.
+void TestSession::restOfAnOpenLineIsNoAnswer_data() {
+    QTest::addColumn<std::string>("countReply");
+    QTest::addColumn<std::string>("selectionReply");
+    QTest::addColumn<int>("splitAt");
+    QTest::addColumn<QString>("expectedShown");
+    const std::string third = Third + "\r\n";
+    QTest::newRow("count reply, then a record in its line") << "#C03" + third << Round + "\r\n"
+                                                            << 4 << " 1 av 3: 2010-03-07  09:45";
+    QTest::newRow("record, then another in its line")
+        << CountReply(3) << Round + third << 30 << " 1 av 3: 2010-03-07  09:45";
+    // Where one answer ends and the next begins cannot be told: a message, never a record.
+    QTest::newRow("no line ends at all")
+        << std::string("#C03") << Round << 0 << " 1 av 3: Inget svar från instrumentet";
+}
+
+void TestSession::restOfAnOpenLineIsNoAnswer() {
+    QFETCH(std::string, countReply);
+    QFETCH(std::string, selectionReply);
+    QFETCH(int, splitAt);
+    QFETCH(QString, expectedShown);
+
     SessionFixture f;
-    const std::vector<std::string> records{Round, Rectangular, Third};
-    f.instrument.SetResponder([&records](const std::string& command) -> std::string {
+    f.instrument.SetResponder([&](const std::string& command) -> std::string {
         if (command == "X") {
-            return "#C03";
+            return countReply;
         }
-        if (command.size() == 1 && command[0] >= '1' && command[0] <= '3') {
-            return records[std::size_t(command[0] - '1')];
-        }
-        if (command == "T") {
-            return "OK";
-        }
-        return command.size() == 1 ? "?" : "";
+        return command == "1" || command == "2" ? selectionReply : std::string();
     });
-    QCOMPARE(Shown(f.session.Connect()), " 1 av 3: 2010-03-07  09:45");
-    QCOMPARE(Shown(f.session.Next()), " 2 av 3: 2010-03-08  10:15");
-    f.session.SetClock();
-    QCOMPARE(Shown(f.session.Next()), " 3 av 3: 2010-03-09  11:30");
-    f.session.SendText(QStringLiteral("a"));
-    QCOMPARE(Shown(f.session.Previous()), " 2 av 3: 2010-03-08  10:15");
-    QVERIFY(!TraceLines(f.trace).contains(QStringLiteral("Sleep(50)")));
+    // The first bytes at once, the rest of the line two seconds later.
+    f.instrument.SetAnswerSplit(static_cast<std::size_t>(splitAt), 2000);
+    QCOMPARE(Shown(f.session.Connect()), expectedShown);
+    bool own = false;
+    CompareOwnOrMessage(f.session.Next(), Round, own);
+    CompareOwnOrMessage(f.session.Previous(), Round, own);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
