@@ -20,6 +20,12 @@
 
 namespace {
 
+// Whether the program has ended, within ms: also when it ended before (waitForFinished says false
+// for a program whose end an earlier wait already saw).
+bool Ended(QProcess& process, int ms) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+}
+
 QString Script(const char* name) {
     return QStringLiteral(LACKPROV_TEST_SCRIPT_DIR "/") + QLatin1String(name);
 }
@@ -150,7 +156,7 @@ private slots:
         }
         QCOMPARE(aside, (QSet<int>{0, 1, 2}));
         // The end: the share still hangs, and the program ends all the same.
-        QVERIFY2(child.waitForFinished(30000), "the program did not end while the share hung");
+        QVERIFY2(Ended(child, 30000), "the program did not end while the share hung");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QDir(store).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 3);
@@ -230,11 +236,11 @@ private slots:
             QSet<int> aside;
             ReadAside(child, static_cast<int>(random.bounded(300)), aside);
             child.kill();
-            if (!child.waitForFinished(10000)) {
+            if (!Ended(child, 10000)) {
                 // A kill that lands while the kernel has already handed the call to the share
                 // waits for its answer, as it would on a real share: the server comes back.
                 share.Hang(false);
-                QVERIFY2(child.waitForFinished(30000), "a killed program did not end");
+                QVERIFY2(Ended(child, 30000), "a killed program did not end");
             }
             ReadAside(child, 0, aside);
             for (const int i : aside) {
