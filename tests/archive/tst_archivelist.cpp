@@ -5,11 +5,11 @@
 
 #include "ArchiveDialog.h"
 #include "ArchiveRig.h"
-#include "FileOpener.h"
 #include "HelpFiles.h"
 #include "KeptProtocolList.h"
 #include "MeasurementListDialog.h"
 #include "NumberedRecords.h"
+#include "RecordingOpener.h"
 #include "WaitingProtocols.h"
 #include "WindowFixture.h"
 #include "WindowMenu.h"
@@ -27,14 +27,6 @@
 #include <QTest>
 
 namespace {
-
-class RecordingOpener final : public FileOpener {
-public:
-    void Open(const QString& path) override { opened << path; }
-    void ShowInFolder(const QString& path) override { shown << path; }
-    QStringList opened;
-    QStringList shown;
-};
 
 class RecordingHelp final : public HelpFiles {
 public:

@@ -85,6 +85,19 @@ private:
     QProcess daemon_;
 };
 
+// A share in a folder of its own, with the archive folder on it and this PC's store beside it.
+struct ShareRig {
+    ShareRig()
+        : share(dir.filePath(QStringLiteral("server")), dir.filePath(QStringLiteral("mnt")),
+                dir.filePath(QStringLiteral("flag"))),
+          folder(dir.filePath(QStringLiteral("mnt/Läckageprovning"))),
+          store(dir.filePath(QStringLiteral("store"))) {}
+    QTemporaryDir dir;
+    BlockingShare share;
+    QString folder;
+    QString store;
+};
+
 // Why a FUSE file system cannot be mounted here; empty when it can.
 QString WhyNoFuse() {
     if (!private_mounts::Available()) {
@@ -130,12 +143,11 @@ private slots:
         if (const QString why = WhyNoFuse(); !why.isEmpty()) {
             QSKIP(qPrintable(why));
         }
-        QTemporaryDir dir;
-        BlockingShare share(dir.filePath(QStringLiteral("server")), dir.filePath("mnt"),
-                            dir.filePath(QStringLiteral("flag")));
+        ShareRig rig;
+        BlockingShare& share = rig.share;
         QVERIFY(share.Mounted());
-        const QString folder = dir.filePath(QStringLiteral("mnt/Läckageprovning"));
-        const QString store = dir.filePath(QStringLiteral("store"));
+        const QString& folder = rig.folder;
+        const QString& store = rig.store;
         QVERIFY(QDir().mkpath(folder));
 
         share.Hang(true);
@@ -176,12 +188,11 @@ private slots:
         if (const QString why = WhyNoFuse(); !why.isEmpty()) {
             QSKIP(qPrintable(why));
         }
-        QTemporaryDir dir;
-        BlockingShare share(dir.filePath(QStringLiteral("server")), dir.filePath("mnt"),
-                            dir.filePath(QStringLiteral("flag")));
+        ShareRig rig;
+        BlockingShare& share = rig.share;
         QVERIFY(share.Mounted());
-        const QString folder = dir.filePath(QStringLiteral("mnt/Läckageprovning"));
-        const QString store = dir.filePath(QStringLiteral("store"));
+        const QString& folder = rig.folder;
+        const QString& store = rig.store;
         QProcess child;
         child.start(Keeper(), {folder, store, QStringLiteral("2"), QStringLiteral("Kv. Lista"),
                                QStringLiteral("--pc=KONTORET")});
@@ -213,12 +224,11 @@ private slots:
 #else
         constexpr int Rounds = 200;
 #endif
-        QTemporaryDir dir;
-        BlockingShare share(dir.filePath(QStringLiteral("server")), dir.filePath("mnt"),
-                            dir.filePath(QStringLiteral("flag")));
+        ShareRig rig;
+        BlockingShare& share = rig.share;
         QVERIFY(share.Mounted());
-        const QString folder = dir.filePath(QStringLiteral("mnt/Läckageprovning"));
-        const QString store = dir.filePath(QStringLiteral("store"));
+        const QString& folder = rig.folder;
+        const QString& store = rig.store;
         QRandomGenerator random(20261213);
         QStringList keptAside;
         int hung = 0;

@@ -8,8 +8,8 @@
 
 #include "ArchiveDialog.h"
 #include "ArchiveSettings.h"
-#include "FileOpener.h"
 #include "KeptProtocolList.h"
+#include "RecordingOpener.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,14 +31,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingOpener final : public FileOpener {
-public:
-    void Open(const QString& path) override { opened << path; }
-    void ShowInFolder(const QString& path) override { shown << path; }
-    QStringList opened;
-    QStringList shown;
-};
 
 const QByteArray Header =
     "\xEF\xBB\xBFUtskriven;Tidpunkt för mätning;Meddelande;Fastighetsbeteckning;Diameter (mm);"
