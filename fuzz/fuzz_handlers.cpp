@@ -12,9 +12,9 @@
 // an answer is waited for), or never when D is 0xFF, and never ahead of an answer given before it.
 // Then 0x1D and two bytes K and G split it: its first K bytes arrive first, the rest G * 40 ms
 // later. The rest of the part is the reply. An instrument answers with one line: a reply ends at
-// its first CR LF, if it has one. What it says to the date-time line, "T", "Z" or free text is one
-// whole line (no CR or LF before its end) and never a record, and only "X" is answered with a
-// count reply: only a selection is answered with a measurement record.
+// its first CR LF, if it has one. What it says to "X", the date-time line, "T", "Z" or free text is
+// one whole line (no CR or LF before its end) shorter than a record, and only "X" is answered with
+// a count reply: only a selection is answered with a measurement record.
 // A button the window keeps hidden cannot be clicked, as for the operator. After every command
 // the boxes hold only what may stand there; what is shown, and what Print prints, is the record
 // the instrument sent in answer to this command's selection, or a message with every value box
@@ -154,7 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SessionFixture f;
     f.instrument.SetRecords({});
     std::string selectionReplies;
-    bool freeText = false;
     f.instrument.SetResponder([&](const std::string& command) {
         std::string reply = nextReply < parts.size() ? parts[nextReply++] : std::string();
         int delayMs = 0;
@@ -180,10 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!selection && protocol::IsRecord(decoded())) {
             reply[0] = '?';
         }
-        if (!selection && (!count || freeText) && !reply.empty()) {
+        if (!selection && !reply.empty()) {
             reply.erase(std::remove_if(reply.begin(), reply.end(),
                                        [](char c) { return c == '\r' || c == '\n'; }),
                         reply.end());
+            // Short, as the instrument's own lines are: no part of one reads as a record.
+            reply.resize(std::min<std::size_t>(reply.size(), protocol::RecordLength - 1));
             if (protocol::IsRecord(decoded())) {
                 reply[0] = '?';
             }
@@ -237,10 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 's':
         case 'S':
             if (window.debugPane) {
-                freeText = true;
                 exchange = f.session.SendText(script[i] == 's' ? QStringLiteral("X")
                                                                : QStringLiteral("V"));
-                freeText = false;
             }
             break;
         case 'e':
