@@ -436,19 +436,21 @@ grep -q 'id="huvudfonstret"' "$installed/bruksanvisning/bruksanvisning.html" ||
 # the kept copy with its journal.
 documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/Läckageprovning"
 kept=$(find "$documents" -name '*.pdf' | head -n 1)
-[ -f "$documents/protokoll.csv" ] || fail "no journal of kept copies in $documents"
+# Each PC writes a journal of its own, named by the PC.
+journal=$(find "$documents" -maxdepth 1 -name 'protokoll *.csv' | head -n 1)
+[ -f "$journal" ] || fail "no journal of kept copies in $documents"
 [ -n "$kept" ] || fail "no kept PDF copy in $documents"
 operator_data_kept() {
     wine reg query 'HKCU\Software\lackprov\lackprov\archive' /v firstCopyNoted 2>/dev/null |
-        grep -q firstCopyNoted && [ -f "$kept" ] && [ -f "$documents/protokoll.csv" ]
+        grep -q firstCopyNoted && [ -f "$kept" ] && [ -f "$journal" ]
 }
 operator_data_kept || fail "the program's settings are not in HKCU\Software\lackprov"
 # One row for the one protocol, with the time of the measurement printed and the copy's name.
 journal_rows() {
-    tail -n +2 "$documents/protokoll.csv" | grep -c . || true
+    tail -n +2 "$journal" | grep -c . || true
 }
 [ "$(journal_rows)" = 1 ] || fail "$(journal_rows) rows in the journal after one print"
-grep -q "13:40;.*;$(basename "$kept")" "$documents/protokoll.csv" ||
+grep -qF "$(basename "$kept")" "$journal" && grep -q "13:40;" "$journal" ||
     fail "the journal's row does not name the measurement and $(basename "$kept")"
 kept_pdfs() {
     find "$documents" -name '*.pdf' | wc -l

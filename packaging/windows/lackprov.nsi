@@ -228,8 +228,9 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Programmet, med genväg på Start-menyn."
     !insertmacro MUI_DESCRIPTION_TEXT ${SecCopies} "Varje utskrivet protokoll sparas också som \
-PDF i mappen Läckageprovning under Dokument, med en rad i protokoll.csv. Varje användare kan \
-ändra det i programmet (högerklicka i fönstret, Protokollarkiv)."
+PDF i mappen Läckageprovning under Dokument, med en rad i datorns journal (protokoll \
+<datorns namn>.csv). Varje användare kan ändra det i programmet (Meny, Protokollarkiv…, \
+fliken Inställningar)."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
