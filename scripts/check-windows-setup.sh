@@ -224,9 +224,11 @@ grep -q "apt-get source $qt_source" "$licences/Qt.txt" || fail "Qt's notice does
 qt_archive="lackprov-$version-qt-source.tar"
 grep -q "The file $qt_archive holds the exact source" "$licences/Qt.txt" ||
     fail "Qt's notice does not name $qt_archive"
-tar -tf "$BUILD_DIR/$qt_archive" | grep -q '^qt6-base/.*\.dsc$' ||
+# Listed whole first: grep -q leaving a pipe early would fail the listing under pipefail.
+qt_archive_list=$(tar -tf "$BUILD_DIR/$qt_archive") || fail "$qt_archive cannot be read"
+grep -q '^qt6-base/.*\.dsc$' <<<"$qt_archive_list" ||
     fail "$qt_archive beside the setup program holds no source package"
-tar -tf "$BUILD_DIR/$qt_archive" | grep -qx 'bygge/qt-build.txt' ||
+grep -qx 'bygge/qt-build.txt' <<<"$qt_archive_list" ||
     fail "$qt_archive does not say how Qt was built"
 # Qt's Swedish translations, shipped, are covered by their own package's notice.
 grep -q 'translations\\qt_sv.qm -> qt6-translations-l10n.txt' "$licences/"*.txt ||
